@@ -125,6 +125,23 @@ enum Code : int {
     kLooks = 10,       // and the count of looks for keys (EscAtStart at 0)
 };
 
+// A block's undo snapshots on for as long as this lives, with room assumed
+// for them; their files go with it, so nothing is left behind.
+class CSnapshotsOn {
+public:
+    explicit CSnapshotsOn(CBlock& block) : m_Block(block)
+    {
+        block.m_SnapshotsEnabled = 1;
+        AssumeRoomForSnapshots(block);
+    }
+    ~CSnapshotsOn() { m_Block.DeleteUndoFiles(); }
+    CSnapshotsOn(const CSnapshotsOn&) = delete;
+    CSnapshotsOn& operator=(const CSnapshotsOn&) = delete;
+
+private:
+    CBlock& m_Block;
+};
+
 inline const char* Mark(int code)
 {
     switch (code) {
@@ -265,12 +282,7 @@ protected:
         if (road == Road::PageAlone)
             return int{kComputed};
         // The child leaves no snapshot behind.
-        struct Snapshots {
-            CBlock& block;
-            ~Snapshots() { block.DeleteUndoFiles(); }
-        } snapshots{block};
-        block.m_SnapshotsEnabled = 1;
-        AssumeRoomForSnapshots(block);
+        const CSnapshotsOn snapshots(block);
         const uint64_t pageA = ResultsHash(block.m_Results);
         m_App.m_LastStopped = -1;
         int computed = 0;

@@ -232,12 +232,7 @@ TEST_F(SnapshotReadRoomTest, ARedoOfAPageOfManySmallResultsIsRefusedInTimeInEver
     SetParameterDouble(page->m_Params, kXMaxSec, 0.01);
     ASSERT_EQ(ApplyBlockInWindow(window, *page), 1);
     page.reset();
-    struct Snapshots {
-        CBlock& block;
-        ~Snapshots() { block.DeleteUndoFiles(); }
-    } snapshots{block};
-    block.m_SnapshotsEnabled = 1;
-    AssumeRoomForSnapshots(block);
+    const CSnapshotsOn snapshots(block);
     const uint64_t pageA = ResultsHash(block.m_Results);
     block.SaveUndoSnapshot(0);
     SetParameterDouble(block.m_Params, kXMaxSec, 0.6);

@@ -31,19 +31,6 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
-// Looks every 20 ms until `happened` says so; false only when it did not
-// within kEventWaitMs.
-template <class Event> bool WaitFor(Event happened)
-{
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventWaitMs);
-    while (!happened()) {
-        if (std::chrono::steady_clock::now() > giveUp)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 class CrashRecorderTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -72,7 +59,7 @@ protected:
             return run;
         if (sender) {
             // The probe is told to wait once its handlers are in place.
-            EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(m_Folder + "/READY"); }))
+            EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(m_Folder + "/READY"); }, 20))
                 << "the probe did not say it waits";
             sender(pid);
         }
@@ -177,7 +164,7 @@ TEST_F(CrashRecorderTest, StartsTheBugReportProgramWithTheFolder)
     // what it was started for.
     const std::string note = m_Folder + "/BUGREPORT.TXT";
     const std::string expected = "started for qel_crash_probe in " + m_Folder;
-    WaitFor([&] { return ReadFile(note) == expected; });
+    WaitFor([&] { return ReadFile(note) == expected; }, 20);
     EXPECT_EQ(ReadFile(note), expected) << "waited for the bug-report program's note";
 }
 

@@ -125,19 +125,6 @@ public:
     CLogWaitClockGuard& operator=(const CLogWaitClockGuard&) = delete;
 };
 
-// Waits for `happened`, looking every millisecond; false only when it did
-// not come within kEventWaitMs.
-template <class Event> bool WaitFor(Event happened)
-{
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventWaitMs);
-    while (!happened()) {
-        if (std::chrono::steady_clock::now() > giveUp)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 } // namespace
 
 TEST(LogWriter, AReaderThatTakesNothingHoldsNoWriteAndHearsWhatWasLeftOut)

@@ -515,19 +515,6 @@ TEST(FileBuiltins, OpenFileRefusesAFifoAtOnceAndWritesOnlyToACharacterDeviceOrAP
 std::atomic<std::int64_t> g_ReadsMs{0};
 std::int64_t ReadsClock() { return g_ReadsMs; }
 
-// Looks every millisecond until `happened`; false only when it did not come
-// within kEventWaitMs.
-template <class Event> bool WaitFor(Event happened)
-{
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventWaitMs);
-    while (!happened()) {
-        if (std::chrono::steady_clock::now() > giveUp)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 // A FIFO whose reader takes the data slowly: a script's writes wait for it,
 // so every byte arrives; a reader that takes nothing ends the script with the
 // reason, and closing the stream does not wait again.
