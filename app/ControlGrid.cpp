@@ -2,6 +2,7 @@
 
 #include "graphics/ColorTables.h"
 #include "app/ControlPanel.h"
+#include "app/MainFrame.h"
 #include "app/QelApp.h"
 #include "dialogs/OwnerDrawnControls.h"
 #include "graphics/Element.h"
@@ -19,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStatusBar>
 
 #include <cstdlib>
 
@@ -75,6 +77,13 @@ public:
     void SetEditorData(QWidget* editor, const GridValueCell& cell) const override
     {
         auto* combo = static_cast<CMyComboBox*>(editor);
+        // What the list shows: a pick is read against it, whatever the cell
+        // holds by the time the list closes.
+        QVariantList variables;
+        for (std::int32_t id : cell.m_LineVariables)
+            variables << id;
+        combo->setProperty("gridChoices", QString::fromStdString(cell.m_Choices));
+        combo->setProperty("gridLineVariables", variables);
         combo->InitForCell(Choices(cell), CellNumber(cell));
         for (int i = 0; i < combo->count(); ++i)
             combo->setItemIcon(i, ItemIcon(i));
@@ -525,7 +534,7 @@ void CControlGrid::ReadListsAgain(CElement* element, QWidget* view)
 int CControlGrid::ApplyParameters()
 {
     if (!CommitOpenEditor())
-        return 0;
+        return kGridNotApplied;
     return m_Core.ApplyParameters();
 }
 
@@ -533,8 +542,7 @@ void CControlGrid::OnViewClosed(QWidget* view)
 {
     if (view && view == m_ViewWidget)
         LoadParameters(nullptr, nullptr, 1, nullptr);
-    else
-        m_Core.OnViewClosed(dynamic_cast<IGridView*>(view));
+    m_Core.OnViewClosed(dynamic_cast<IGridView*>(view));
 }
 
 void CControlGrid::OnChoiceChanged(int row) { m_Core.OnChoiceChanged(row); }
@@ -562,12 +570,23 @@ void CControlGrid::OnComboChosen(QWidget* editor, int row, int index)
 {
     if (index < 0 || row < 1 || row > m_Core.RowCount())
         return;
-    // The same choice reaches the grid at the close-up and at the end of the edit.
-    if (m_Core.Row(row).m_Value.m_Text == std::to_string(index))
-        return;
     QPointer<QWidget> alive(editor);
-    m_Core.SetCellText(row, std::to_string(index));
-    m_Core.OnChoiceChanged(row);
+    const QVariant shown = editor ? editor->property("gridChoices") : QVariant();
+    if (m_Core.Row(row).m_Value.m_Kind == GridCellKind::Choice && shown.isValid()) {
+        // The line of the list the user saw, which a run may have changed
+        // under it.
+        std::vector<std::int32_t> variables;
+        for (const QVariant& id : editor->property("gridLineVariables").toList())
+            variables.push_back(id.toInt());
+        if (!m_Core.PickChoice(row, index, shown.toString().toStdString(), variables))
+            return;
+    } else {
+        // The same choice reaches the grid at the close-up and at the end of the edit.
+        if (m_Core.Row(row).m_Value.m_Text == std::to_string(index))
+            return;
+        m_Core.SetCellText(row, std::to_string(index));
+        m_Core.OnChoiceChanged(row);
+    }
     if (alive && alive == m_Delegate->OpenEditor())
         m_Delegate->CloseEditor(alive);
     // A choice that changes the rows (the Function line) closes the editor
@@ -669,18 +688,25 @@ void CControlGrid::keyReleaseEvent(QKeyEvent* e)
 
 // ---- IControlGridHost
 
-bool CControlGrid::ApplyAfterComputation()
+bool CControlGrid::ApplyAfterComputation(std::function<void()> apply)
 {
     CQelApp* app = CQelApp::Get();
     if (!app)
         return false;
-    const auto apply = [grid = QPointer<CControlGrid>(this)] {
+    const auto run = [grid = QPointer<CControlGrid>(this), apply = std::move(apply)] {
         if (grid)
-            grid->ApplyParameters();
+            apply();
     };
-    if (!app->HoldWhileBusy(apply))
-        app->RunWhenIdle(apply);
+    if (!app->HoldWhileBusy(run))
+        app->RunWhenIdle(run);
     return true;
+}
+
+void CControlGrid::SayStatus(const std::string& text)
+{
+    CQelApp* app = CQelApp::Get();
+    if (CMainFrame* frame = app ? app->MainFrame() : nullptr)
+        frame->statusBar()->showMessage(QString::fromStdString(text));
 }
 
 int CControlGrid::IsValidView(IGridView* view)

@@ -91,6 +91,8 @@ public:
     {
         return element && element == m_Core.Element() && view && view == m_ViewWidget;
     }
+    // What the core's apply did (kGridApplied, kGridApplyWaits) after the
+    // open editor's text is taken; kGridNotApplied when it refused it.
     int ApplyParameters();
     int ReadGridValues() { return m_Core.ReadGridValues(); }
     void OnViewClosed(QWidget* view);
@@ -128,7 +130,8 @@ public:
     int UseDefAxisLabels() override;
     void SetGridDialogOpen(int open) override;
     int RunListDialog(GridListDialog dialog, CPar& list, IDocData* doc, IGridView* blockView) override;
-    bool ApplyAfterComputation() override;
+    bool ApplyAfterComputation(std::function<void()> apply) override;
+    void SayStatus(const std::string& text) override;
 
     CShortcutListDockBar* m_pControlPanel = nullptr;
 

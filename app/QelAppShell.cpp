@@ -121,8 +121,12 @@ void CQelAppShell::LoadGridParameters(CBlock* block, QWidget* view, CQelDoc* doc
 }
 
 void CQelAppShell::ReleaseGridElementsOf(QWidget* view) {
-  if (m_App.m_pParGrid && view && m_App.m_pParGrid->ViewWidget() == view)
+  if (!m_App.m_pParGrid || !view)
+    return;
+  if (m_App.m_pParGrid->ViewWidget() == view)
     m_App.m_pParGrid->LoadParameters(nullptr, view, 1, nullptr);
+  // The elements go: rows the user changed in them are not given back.
+  m_App.m_pParGrid->Core().ForgetKeptRows(dynamic_cast<IGridView*>(view));
 }
 
 void CQelAppShell::RefreshGridValues(CElement* element, QWidget* view) {

@@ -39,6 +39,8 @@ public:
     virtual CPar* GetReferenceVar(int index) = 0;
     virtual int GetIntervalVariableIndex(const std::string& name) = 0;
     virtual CPar* FindTimestampVariable(const std::string& name) = 0;
+    // The variable of that exact name, of any kind; null when there is none.
+    virtual CPar* FindVariableByName(const std::string& /*name*/) { return nullptr; }
 
     // Interval filters: filter numbers count from 1, 0 means no filter.
     virtual int IsInIntervalFilter(int32_t fromTick, int32_t toTick, int filter) = 0;

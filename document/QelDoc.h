@@ -191,6 +191,7 @@ public:
     CPar* GetReferenceVar(int index) override;
     int GetIntervalVariableIndex(const std::string& name) override;
     CPar* FindTimestampVariable(const std::string& name) override;
+    CPar* FindVariableByName(const std::string& name) override { return FindVariable(name); }
     int IsInIntervalFilter(int32_t fromTick, int32_t toTick, int filter) override;
     int GetDefaultReferenceIndex() override { return m_DefaultReferenceIndex; }
     std::string GetReferenceVarList() override { return m_ReferenceVarList; }

@@ -12,11 +12,13 @@
 #include "graphics/Text.h"
 #include "graphics/oned/OneDPars.h"
 #include "platform/Format.h"
+#include "platform/ObjectIds.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -63,6 +65,52 @@ bool SameValue(const CPar& a, const CPar& b)
     return true;
 }
 
+// The parameters whose choice lines name the document's variables.
+bool NamesAVariable(const std::string& name)
+{
+    using namespace ParamName;
+    for (ParameterName n : {kReference, kIntervalFilter, kSortRef, kBottomNeuron, kXPosition, kYPosition})
+        if (name == n.Text())
+            return true;
+    return false;
+}
+
+std::vector<std::string> ChoiceLines(const std::string& choices)
+{
+    std::vector<std::string> lines;
+    size_t from = 0;
+    while (true) {
+        const size_t end = choices.find('\n', from);
+        lines.push_back(choices.substr(from, end == std::string::npos ? std::string::npos : end - from));
+        if (end == std::string::npos)
+            break;
+        from = end + 1;
+    }
+    return lines;
+}
+
+std::string ChoiceLine(const std::string& choices, int line)
+{
+    const std::vector<std::string> lines = ChoiceLines(choices);
+    return line >= 0 && line < static_cast<int>(lines.size()) ? lines[static_cast<size_t>(line)] : std::string();
+}
+
+int LineOf(const std::vector<std::string>& lines, const std::string& text)
+{
+    const auto it = std::find(lines.begin(), lines.end(), text);
+    return it == lines.end() ? -1 : static_cast<int>(it - lines.begin());
+}
+
+std::int32_t ElementId(const CElement* element)
+{
+    return element ? CObjectIds::Register(static_cast<const CObject*>(element)) : 0;
+}
+
+bool ElementAlive(std::int32_t id, const CElement* element)
+{
+    return id && CObjectIds::Lookup(id) == static_cast<const void*>(static_cast<const CObject*>(element));
+}
+
 bool SameCell(const GridValueCell& a, const GridValueCell& b)
 {
     return a.m_Kind == b.m_Kind && a.m_Text == b.m_Text && a.m_Choices == b.m_Choices && a.m_Enabled == b.m_Enabled &&
@@ -91,6 +139,20 @@ const char* GridListDialogCaption(GridListDialog dialog)
     }
     return "";
 }
+
+// The element and rows of one apply, kept for the end of the block's
+// computation: what the user applied is what the grid held at the press.
+struct CControlGridModel::Press {
+    CElement* m_Element = nullptr;
+    std::int32_t m_ElementId = 0;
+    IGridView* m_View = nullptr;
+    int m_AnalysisMode = 0;
+    int m_FunctionChanged = 0;
+    ParList m_Params;
+    std::vector<GridRow> m_Rows;
+    std::vector<bool> m_Changed; // the user's rows at the press
+    ~Press() { DeleteParameters(m_Params); }
+};
 
 CControlGridModel::CControlGridModel(IControlGridHost& host) : m_Host(host)
 {
@@ -177,6 +239,160 @@ void CControlGridModel::ShowChoice(int row, CPar& p, const std::string& choices)
     cell.m_Kind = GridCellKind::Choice;
     cell.m_Text = FormatString("%ld", static_cast<long>(p.GetInt()));
     cell.m_Choices = choices;
+    BindLineVariables(row);
+}
+
+void CControlGridModel::BindLineVariables(int row)
+{
+    GridValueCell& cell = Cell(row);
+    cell.m_LineVariables.clear();
+    const CPar* p = ParamAt(row);
+    IDocData* doc = p && cell.m_Kind == GridCellKind::Choice && NamesAVariable(p->m_Name) ? Document() : nullptr;
+    if (!doc)
+        return;
+    for (std::string name : ChoiceLines(cell.m_Choices)) {
+        CutNameAtBlank(name);
+        const CPar* var = name.empty() ? nullptr : doc->FindVariableByName(name);
+        cell.m_LineVariables.push_back(var ? CObjectIds::Register(static_cast<const CObject*>(var)) : 0);
+    }
+}
+
+std::int32_t CControlGridModel::PickedVariable(int row) const
+{
+    if (row < 1 || row > RowCount())
+        return 0;
+    const GridValueCell& cell = Row(row).m_Value;
+    const int line = TextToInt(cell.m_Text);
+    return line >= 0 && line < static_cast<int>(cell.m_LineVariables.size())
+               ? cell.m_LineVariables[static_cast<size_t>(line)]
+               : 0;
+}
+
+void CControlGridModel::SayDropped(const std::string& parameter, const std::string& shown)
+{
+    std::string name = shown;
+    CutNameAtBlank(name);
+    m_Host.SayStatus(FormatString("%s, picked for '%s', is no longer in the document: the pick is dropped.",
+                                  name.c_str(), parameter.c_str()));
+}
+
+// Brings a row and its copy into the lists of `freshRow` (a load of the
+// element as it is now). The user's pick goes with its variable; false,
+// and the row is the element's again, when that variable is no longer
+// listed. A row that is not the user's is the element's.
+bool CControlGridModel::FollowRow(GridRow& row, CPar*& param, bool usersRow, const GridRow& freshRow,
+                                  const CPar& freshParam)
+{
+    const GridValueCell& mine = row.m_Value;
+    const GridValueCell& now = freshRow.m_Value;
+    int to = -1;
+    if (usersRow) {
+        const int line = TextToInt(mine.m_Text);
+        const std::int32_t var = line >= 0 && line < static_cast<int>(mine.m_LineVariables.size())
+                                     ? mine.m_LineVariables[static_cast<size_t>(line)]
+                                     : 0;
+        if (var) {
+            const auto it = std::find(now.m_LineVariables.begin(), now.m_LineVariables.end(), var);
+            to = it == now.m_LineVariables.end() ? -1 : static_cast<int>(it - now.m_LineVariables.begin());
+        } else {
+            // A line of no variable ("None") is the same text.
+            to = LineOf(ChoiceLines(now.m_Choices), ChoiceLine(mine.m_Choices, line));
+        }
+    }
+    if (to < 0) {
+        row = freshRow;
+        delete param;
+        param = freshParam.Clone();
+        return !usersRow;
+    }
+    GridValueCell& cell = row.m_Value;
+    cell.m_Choices = now.m_Choices;
+    cell.m_LineVariables = now.m_LineVariables;
+    cell.m_Text = FormatString("%ld", static_cast<long>(to));
+    param->m_Choices = freshParam.m_Choices;
+    SetChoiceValue(*param, to);
+    return true;
+}
+
+bool CControlGridModel::FollowPick(int row, const CControlGridModel& fresh)
+{
+    const size_t i = static_cast<size_t>(row - 1);
+    const bool usersRow = IsRowChanged(row);
+    delete m_ShownParams[i];
+    m_ShownParams[i] = fresh.m_Params[i]->Clone();
+    m_ShownRows[i] = fresh.m_Rows[i];
+    return FollowRow(m_Rows[i], m_Params[i], usersRow, fresh.m_Rows[i], *fresh.m_Params[i]);
+}
+
+std::unique_ptr<CControlGridModel> CControlGridModel::FreshLoad(CElement* element, IGridView* view,
+                                                                const ParList* functionParams)
+{
+    auto fresh = std::make_unique<CControlGridModel>(m_Host);
+    if (functionParams) {
+        for (const CPar* p : *functionParams)
+            fresh->m_Params.push_back(p ? p->Clone() : nullptr);
+    } else {
+        element->FillParameterList(fresh->m_Params);
+    }
+    fresh->LoadParameters(element, view, 0);
+    return fresh;
+}
+
+namespace {
+
+bool FollowsVariable(const GridRow& row)
+{
+    return row.m_Value.m_Kind == GridCellKind::Choice && !row.m_Value.m_LineVariables.empty();
+}
+
+bool Comparable(const GridRow& row, const CPar* param, const GridRow& freshRow, const CPar* freshParam)
+{
+    return FollowsVariable(row) && param && freshParam && param->m_Name == freshParam->m_Name &&
+           freshRow.m_Value.m_Kind == GridCellKind::Choice;
+}
+
+} // namespace
+
+void CControlGridModel::FollowPicks()
+{
+    if (!m_Element || std::none_of(m_Rows.begin(), m_Rows.end(), FollowsVariable) ||
+        m_ShownParams.size() != m_Params.size() || m_ShownRows.size() != m_Rows.size())
+        return;
+    // The lists as the document has them now: the element's own, or those
+    // of the new Function chosen.
+    const std::unique_ptr<CControlGridModel> fresh =
+        FreshLoad(m_Element, m_View, m_FunctionChanged ? &m_Params : nullptr);
+    if (fresh->m_Params.size() != m_Params.size() || fresh->m_Rows.size() != m_Rows.size())
+        return;
+    for (int row = 1; row <= RowCount(); ++row) {
+        const size_t i = static_cast<size_t>(row - 1);
+        if (!Comparable(m_Rows[i], m_Params[i], fresh->m_Rows[i], fresh->m_Params[i]))
+            continue;
+        const std::string shown = ChoiceLine(m_Rows[i].m_Value.m_Choices, TextToInt(m_Rows[i].m_Value.m_Text));
+        const std::string name = m_Params[i]->m_Name;
+        if (!FollowPick(row, *fresh))
+            SayDropped(name, shown);
+    }
+    Changed();
+}
+
+void CControlGridModel::FollowPressPicks(Press& press)
+{
+    if (std::none_of(press.m_Rows.begin(), press.m_Rows.end(), FollowsVariable))
+        return;
+    const std::unique_ptr<CControlGridModel> fresh =
+        FreshLoad(press.m_Element, press.m_View, press.m_FunctionChanged ? &press.m_Params : nullptr);
+    if (fresh->m_Params.size() != press.m_Params.size() || fresh->m_Rows.size() != press.m_Rows.size())
+        return;
+    for (size_t i = 0; i < press.m_Rows.size(); ++i) {
+        GridRow& row = press.m_Rows[i];
+        if (!Comparable(row, press.m_Params[i], fresh->m_Rows[i], fresh->m_Params[i]))
+            continue;
+        const std::string shown = ChoiceLine(row.m_Value.m_Choices, TextToInt(row.m_Value.m_Text));
+        const std::string name = press.m_Params[i]->m_Name;
+        if (!FollowRow(row, press.m_Params[i], press.m_Changed[i], fresh->m_Rows[i], *fresh->m_Params[i]))
+            SayDropped(name, shown);
+    }
 }
 
 void CControlGridModel::ShowTableButton(int row)
@@ -185,13 +401,110 @@ void CControlGridModel::ShowTableButton(int row)
     cell.m_Kind = GridCellKind::ListButton;
     cell.m_Text = kTableButton;
     cell.m_Choices.clear();
+    cell.m_LineVariables.clear();
     cell.m_TextColor = GRID_TEXT_BLACK;
 }
 
 // ---- Loading
 
+// The user's rows of an element the grid no longer shows.
+struct CControlGridModel::KeptRows {
+    CElement* m_Element = nullptr;
+    std::int32_t m_ElementId = 0;
+    IGridView* m_View = nullptr;
+    int m_FunctionChanged = 0;
+    ParList m_Params;
+    ParList m_ShownParams;
+    std::vector<GridRow> m_Rows;
+    std::vector<GridRow> m_ShownRows;
+    ~KeptRows()
+    {
+        DeleteParameters(m_Params);
+        DeleteParameters(m_ShownParams);
+    }
+};
+
+void CControlGridModel::KeepUserRows()
+{
+    auto kept = std::make_unique<KeptRows>();
+    kept->m_Element = m_Element;
+    kept->m_ElementId = ElementId(m_Element);
+    kept->m_View = m_View;
+    kept->m_FunctionChanged = m_FunctionChanged;
+    std::swap(kept->m_Params, m_Params);
+    std::swap(kept->m_ShownParams, m_ShownParams);
+    kept->m_Rows = m_Rows;
+    kept->m_ShownRows = m_ShownRows;
+    std::erase_if(m_Kept, [&](const std::unique_ptr<KeptRows>& k) {
+        return !ElementAlive(k->m_ElementId, k->m_Element) ||
+               (k->m_Element == kept->m_Element && k->m_View == kept->m_View);
+    });
+    m_Kept.push_back(std::move(kept));
+}
+
+bool CControlGridModel::TakeKeptRows(CElement* element, IGridView* view)
+{
+    std::erase_if(m_Kept,
+                  [](const std::unique_ptr<KeptRows>& k) { return !ElementAlive(k->m_ElementId, k->m_Element); });
+    const auto it = std::find_if(m_Kept.begin(), m_Kept.end(), [&](const std::unique_ptr<KeptRows>& k) {
+        return k->m_Element == element && k->m_View == view;
+    });
+    if (it == m_Kept.end())
+        return false;
+    std::unique_ptr<KeptRows> kept = std::move(*it);
+    m_Kept.erase(it);
+    // The rows as loaded now stand by, should the element's rows no longer
+    // be those the user changed.
+    KeptRows loaded;
+    loaded.m_FunctionChanged = m_FunctionChanged;
+    std::swap(loaded.m_Params, m_Params);
+    std::swap(loaded.m_ShownParams, m_ShownParams);
+    loaded.m_Rows = std::move(m_Rows);
+    loaded.m_ShownRows = std::move(m_ShownRows);
+    const int analysisType = m_AnalysisType;
+
+    std::swap(m_Params, kept->m_Params);
+    std::swap(m_ShownParams, kept->m_ShownParams);
+    m_Rows = kept->m_Rows;
+    m_ShownRows = kept->m_ShownRows;
+    m_FunctionChanged = kept->m_FunctionChanged;
+    if (m_FunctionChanged && !m_Params.empty() && m_Params.front() && m_Params.front()->m_Name == ParamName::kFunction)
+        m_AnalysisType = GetAnalysisFunctionChoiceNumber(*m_Params.front());
+    std::vector<int> changed;
+    if (RefreshChangedValues(0, changed))
+        return true;
+    // The element changed its rows meanwhile (another type): it is shown as
+    // it is, and the user is told the changes were not kept.
+    std::swap(m_Params, loaded.m_Params);
+    std::swap(m_ShownParams, loaded.m_ShownParams);
+    m_Rows = std::move(loaded.m_Rows);
+    m_ShownRows = std::move(loaded.m_ShownRows);
+    m_FunctionChanged = loaded.m_FunctionChanged;
+    m_AnalysisType = analysisType;
+    m_Host.SayStatus("The changes not applied in the Parameters pane were dropped: the window's parameters changed "
+                     "meanwhile.");
+    return false;
+}
+
+bool CControlGridModel::HasKeptRows(const CElement* element, const IGridView* view) const
+{
+    return std::any_of(m_Kept.begin(), m_Kept.end(), [&](const std::unique_ptr<KeptRows>& k) {
+        return k->m_Element == element && k->m_View == view && ElementAlive(k->m_ElementId, k->m_Element);
+    });
+}
+
+void CControlGridModel::ForgetKeptRows(const IGridView* view)
+{
+    std::erase_if(m_Kept, [&](const std::unique_ptr<KeptRows>& k) {
+        return k->m_View == view || !ElementAlive(k->m_ElementId, k->m_Element);
+    });
+}
+
 void CControlGridModel::LoadParameters(CElement* element, IGridView* view, int reload)
 {
+    // The user's rows of the element shown wait for it to be shown again.
+    if (reload && m_Element && (element != m_Element || view != m_View) && HasChangedRows())
+        KeepUserRows();
     m_Element = element;
     m_View = view;
     m_AnalysisMode = 0;
@@ -243,6 +556,8 @@ void CControlGridModel::LoadParameters(CElement* element, IGridView* view, int r
         m_HeaderTip[1] = apply ? "Click to apply parameter changes" : "";
     }
     RememberShownValues();
+    if (reload && element)
+        TakeKeptRows(element, view);
     Changed(true);
 }
 
@@ -304,8 +619,22 @@ bool CControlGridModel::RefreshChangedValues(int editingRow, std::vector<int>& c
         return false;
     for (int row = 1; row <= RowCount(); ++row) {
         const size_t i = static_cast<size_t>(row - 1);
-        if (row == editingRow || IsRowChanged(row))
+        if (row == editingRow)
             continue;
+        if (IsRowChanged(row)) {
+            // The user's pick goes with its variable into the new lists.
+            const GridValueCell& cell = m_Rows[i].m_Value;
+            if (m_FunctionChanged || cell.m_Kind != GridCellKind::Choice || cell.m_LineVariables.empty() ||
+                fresh.m_Rows[i].m_Value.m_Kind != GridCellKind::Choice)
+                continue;
+            const GridValueCell before = cell;
+            const std::string shown = ChoiceLine(cell.m_Choices, TextToInt(cell.m_Text));
+            if (!FollowPick(row, fresh))
+                SayDropped(m_Params[i]->m_Name, shown);
+            if (!SameCell(before, m_Rows[i].m_Value))
+                changed.push_back(row);
+            continue;
+        }
         const bool sameCell = SameCell(fresh.m_Rows[i].m_Value, m_ShownRows[i].m_Value);
         const bool sameValue = SameValue(*fresh.m_Params[i], *m_ShownParams[i]);
         if (sameCell && sameValue)
@@ -431,20 +760,56 @@ int CControlGridModel::ReadGridValues()
 
 int CControlGridModel::ApplyParameters()
 {
-    if (!m_Element || !ReadGridValues())
-        return 0;
+    if (!m_Element)
+        return kGridNotApplied;
+    FollowPicks();
+    if (!ReadGridValues())
+        return kGridNotApplied;
     CElement* element = m_Element;
     // Written into a block that computes, the values would be given back by
-    // a stop of that computation, while the grid took them as applied.
-    if (auto* block = dynamic_cast<IGridBlock*>(element);
-        block && element->GetKind() == KIND_BLOCK && block->IsComputing() && m_Host.ApplyAfterComputation())
-        return 1;
+    // a stop of that computation, while the grid took them as applied. The
+    // rows of this press wait for its end; what the grid shows by then
+    // (another window's rows, later edits) is not this apply.
+    if (auto* block = dynamic_cast<IGridBlock*>(element); block && element->GetKind() == KIND_BLOCK &&
+                                                            block->IsComputing()) {
+        auto press = std::make_shared<Press>();
+        press->m_Element = element;
+        press->m_ElementId = ElementId(element);
+        press->m_View = m_View;
+        press->m_AnalysisMode = m_AnalysisMode;
+        press->m_FunctionChanged = m_FunctionChanged;
+        for (const CPar* p : m_Params)
+            press->m_Params.push_back(p ? p->Clone() : nullptr);
+        press->m_Rows = m_Rows;
+        for (int row = 1; row <= RowCount(); ++row)
+            press->m_Changed.push_back(IsRowChanged(row));
+        if (m_Host.ApplyAfterComputation([this, press] { ApplyPress(*press, press->m_Params, false); }))
+            return kGridApplyWaits;
+    }
+    Press now;
+    now.m_Element = element;
+    now.m_View = m_View;
+    now.m_AnalysisMode = m_AnalysisMode;
+    now.m_FunctionChanged = m_FunctionChanged;
+    return ApplyPress(now, m_Params, true);
+}
+
+int CControlGridModel::ApplyPress(Press& press, ParList& params, bool atOnce)
+{
+    CElement* element = press.m_Element;
+    // A press that waited: its element may have gone with its window.
+    if (!atOnce) {
+        if (!ElementAlive(press.m_ElementId, element) || (press.m_View && !m_Host.IsValidView(press.m_View)))
+            return kGridNotApplied;
+        // Variables renamed, added or deleted while it waited: each pick
+        // still names the variable it named at the press.
+        FollowPressPicks(press);
+    }
     // The computation pumps the events: another window brought forward
     // meanwhile (a title bar pressed) shows its own values in the grid. The
     // page computed is still drawn in the window it belongs to, and the grid
     // reads the element back only while it still shows it.
-    IGridView* shownIn = m_View;
-    const int analysisMode = m_AnalysisMode;
+    IGridView* shownIn = press.m_View;
     const auto stillShown = [&] { return m_Element == element && m_View == shownIn; };
     const auto redraw = [&](IGridView* blockView) {
         if (shownIn && m_Host.IsValidView(shownIn) && shownIn->IsGraphView())
@@ -454,35 +819,45 @@ int CControlGridModel::ApplyParameters()
     };
     try {
         auto* block = dynamic_cast<IGridBlock*>(element);
-        if (block && element->GetKind() == KIND_BLOCK && m_FunctionChanged) {
-            m_FunctionChanged = 0;
+        if (block && element->GetKind() == KIND_BLOCK && press.m_FunctionChanged) {
+            if (stillShown())
+                m_FunctionChanged = 0;
             IGridView* blockView = block->GetBlockView();
-            CElement* replaced = block->ChangeFunction(m_Params);
+            CElement* replaced = block->ChangeFunction(params);
             if (replaced != element) {
                 // The old block may be gone: nothing more is read from it.
                 if (stillShown())
                     LoadParameters(replaced, m_View, 1);
                 redraw(blockView);
-                return 1;
+                return kGridApplied;
             }
         } else {
-            element->ApplyParameterList(m_Params);
+            element->ApplyParameterList(params);
             // A stopped computation left the block as it was: the grid
             // shows what it holds, not the values that were not used.
             if (block && element->GetKind() == KIND_BLOCK && block->LastCalculationStopped()) {
                 if (stillShown())
                     LoadParameters(element, m_View, 1);
                 redraw(block->GetBlockView());
-                return 1;
+                return kGridApplied;
             }
         }
     } catch (const std::exception& e) {
         ShowMessage("%s", e.what());
-        return 0;
+        return kGridNotApplied;
     }
-    // The element holds what the grid shows: no row is the user's any more.
-    if (stillShown())
-        RememberShownValues();
+    // The element holds what the grid showed at the press: those rows are
+    // no longer the user's; rows changed since still are.
+    if (stillShown()) {
+        if (atOnce) {
+            RememberShownValues();
+        } else if (press.m_Rows.size() == m_Rows.size() && press.m_Params.size() == m_Params.size()) {
+            m_ShownRows = press.m_Rows;
+            DeleteParameters(m_ShownParams);
+            for (const CPar* p : press.m_Params)
+                m_ShownParams.push_back(p ? p->Clone() : nullptr);
+        }
+    }
 
     if (element->GetKind() == KIND_TEXT && element->m_Name == "Title") {
         CParent* parent = element->GetParent();
@@ -490,20 +865,53 @@ int CControlGridModel::ApplyParameters()
             parent->UpdateTitleTemplate(text->m_Text);
     }
     IGridView* blockView = nullptr;
-    if (analysisMode && element->GetKind() == KIND_BLOCK)
+    if (press.m_AnalysisMode && element->GetKind() == KIND_BLOCK)
         if (auto* block = dynamic_cast<IGridBlock*>(element))
             blockView = block->GetBlockView();
     redraw(blockView);
-    return 1;
+    return kGridApplied;
 }
 
 void CControlGridModel::OnViewClosed(IGridView* view)
 {
     if (view && view == m_View)
         LoadParameters(nullptr, nullptr, 1);
+    ForgetKeptRows(view);
 }
 
 // ---- The user's actions
+
+bool CControlGridModel::PickChoice(int row, int line, const std::string& shownChoices,
+                                   const std::vector<std::int32_t>& shownVariables)
+{
+    if (row < 1 || row > RowCount() || line < 0 || !ParamAt(row))
+        return false;
+    const GridValueCell& cell = Cell(row);
+    int to = line;
+    if (shownChoices != cell.m_Choices || shownVariables != cell.m_LineVariables) {
+        // The list changed while it was open: the line the user saw names a
+        // variable, and the pick is that variable, wherever it is now.
+        const std::string seen = ChoiceLine(shownChoices, line);
+        const std::int32_t var =
+            line < static_cast<int>(shownVariables.size()) ? shownVariables[static_cast<size_t>(line)] : 0;
+        if (var) {
+            const auto it = std::find(cell.m_LineVariables.begin(), cell.m_LineVariables.end(), var);
+            to = it == cell.m_LineVariables.end() ? -1 : static_cast<int>(it - cell.m_LineVariables.begin());
+        } else {
+            to = LineOf(ChoiceLines(cell.m_Choices), seen);
+        }
+        if (to < 0) {
+            SayDropped(ParamAt(row)->m_Name, seen);
+            return false;
+        }
+    }
+    // The same choice reaches the grid at the close-up and at the end of the edit.
+    if (cell.m_Text == std::to_string(to))
+        return false;
+    SetCellText(row, std::to_string(to));
+    OnChoiceChanged(row);
+    return true;
+}
 
 void CControlGridModel::OnChoiceChanged(int row)
 {

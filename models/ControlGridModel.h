@@ -10,7 +10,9 @@
 #include "analyses/ParameterList.h"
 #include "graphics/GridViewerElement.h"
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,10 +69,17 @@ public:
     virtual void SetGridDialogOpen(int open) = 0;
     // Runs the dialog on the list parameter (a copy of the grid's); 1 after OK.
     virtual int RunListDialog(GridListDialog dialog, CPar& list, IDocData* doc, IGridView* blockView) = 0;
-    // Applies the grid once the computation that runs has returned; false
+    // Runs `apply` once the computation that runs has returned; false
     // where nothing can wait for it.
-    virtual bool ApplyAfterComputation() { return false; }
+    virtual bool ApplyAfterComputation(std::function<void()> /*apply*/) { return false; }
+    // A word to the user in the status bar.
+    virtual void SayStatus(const std::string& /*text*/) {}
 };
+
+// What ApplyParameters did: nothing (no element, a number that does not
+// convert), applied, or kept the rows of the press to apply them once the
+// block's computation returns.
+enum : int { kGridNotApplied = 0, kGridApplied = 1, kGridApplyWaits = 2 };
 
 enum class GridCellKind { Static, Separator, Edit, Flag, Choice, ListButton, Colour, LineStyle, Arrow };
 
@@ -83,6 +92,11 @@ struct GridValueCell {
     // or colour, the caption of a button.
     std::string m_Text;
     std::string m_Choices; // lines of a choice, the caption of a flag
+    // The variables the lines of a choice name, as object ids (0: a line
+    // that names none, such as "None"); empty for a choice of no variable.
+    // A pick is the variable of its line: when the lists change, it goes
+    // with that variable, not with its line.
+    std::vector<std::int32_t> m_LineVariables;
     bool m_Enabled = true;
     int m_TextColor = GRID_TEXT_BLACK;
 };
@@ -115,10 +129,11 @@ public:
     // Shows an element (null: an empty grid). reload = 1 takes fresh copies
     // of its parameters; 0 shows the copies already held.
     void LoadParameters(CElement* element, IGridView* view, int reload);
-    // Writes the copies into the element; 0 without an element or when a
-    // number does not convert (the element then keeps every old value). A
-    // block whose computation runs gets them after it, and the rows stay
-    // the user's until then.
+    // Writes the copies into the element: kGridApplied, or kGridNotApplied
+    // without an element or when a number does not convert (the element
+    // then keeps every old value). A block whose computation runs gets the
+    // element and rows of this call after it (kGridApplyWaits); the rows
+    // stay the user's until then.
     int ApplyParameters();
     // Every value cell into the copies; 0 after a refused number.
     int ReadGridValues();
@@ -126,6 +141,13 @@ public:
 
     // The user's actions on the value cells.
     void OnChoiceChanged(int row);
+    // A line picked in a list that showed `shownChoices`, whose lines named
+    // `shownVariables` (the cell's when the list was filled). Where the
+    // cell's list has changed since, the pick goes to the line of the same
+    // variable; a variable no longer listed is not picked, and the status
+    // says so. False when nothing was picked.
+    bool PickChoice(int row, int line, const std::string& shownChoices,
+                    const std::vector<std::int32_t>& shownVariables);
     GridCellCheck ValidateCell(int row, const std::string& text);
     void ToggleCheck(int row);
     void OnButton(int row);
@@ -144,6 +166,12 @@ public:
     // are no longer the grid's (another type, other names): only a reload
     // shows them.
     bool RefreshChangedValues(int editingRow, std::vector<int>& changed);
+    // The user's rows of the element shown, kept when another element is
+    // shown and given back when it is shown again (LoadParameters with
+    // reload = 1 of the same element and view); they are the user's until
+    // applied. ForgetKeptRows drops those of a view that closes.
+    bool HasKeptRows(const CElement* element, const IGridView* view) const;
+    void ForgetKeptRows(const IGridView* view);
     // A row the user changed (or a rule changed after the user's choice)
     // since the grid read the element or last applied.
     bool IsRowChanged(int row) const;
@@ -196,6 +224,30 @@ private:
     void SelectDataRule(int value);
 
     void RememberShownValues();
+    // The variable the row's pick names (0: none or no variable choice).
+    std::int32_t PickedVariable(int row) const;
+    void BindLineVariables(int row);
+    // A pick of the user's row follows its variable into `fresh`'s lists
+    // (a load of the element as it is now); false when the variable is no
+    // longer listed: the row is then the element's again.
+    bool FollowPick(int row, const CControlGridModel& fresh);
+    static bool FollowRow(GridRow& row, CPar*& param, bool usersRow, const GridRow& freshRow, const CPar& freshParam);
+    // The element's rows as a load shows them now; with `functionParams`,
+    // those of a new Function chosen.
+    std::unique_ptr<CControlGridModel> FreshLoad(CElement* element, IGridView* view, const ParList* functionParams);
+    // Every changed pick follows its variable into the document's lists
+    // now; those that cannot are dropped with a word.
+    void FollowPicks();
+    void SayDropped(const std::string& parameter, const std::string& shown);
+
+    struct Press;
+    int ApplyPress(Press& press, ParList& params, bool atOnce);
+    void FollowPressPicks(Press& press);
+
+    struct KeptRows;
+    void KeepUserRows();
+    bool TakeKeptRows(CElement* element, IGridView* view);
+    std::vector<std::unique_ptr<KeptRows>> m_Kept;
 
     IControlGridHost& m_Host;
     int m_FunctionChanged = 0;

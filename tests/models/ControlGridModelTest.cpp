@@ -10,12 +10,17 @@
 #include "graphics/Text.h"
 #include "tests/support/FakeAppServices.h"
 #include "tests/support/FakeControlGrid.h"
+#include "platform/Format.h"
+#include "platform/Helpers.h"
 #include "platform/Options.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -581,4 +586,305 @@ TEST_F(ControlGridTest, AnEpochMovedInItsDialogIsTheUsersChange)
     ASSERT_EQ(m_Grid.ApplyParameters(), 1);
     EXPECT_EQ(FindParameter(block->m_Params, ParamName::kEpochs)->m_SubValues[1]->m_Low, 1500.0);
     EXPECT_FALSE(m_Grid.HasChangedRows());
+}
+
+// ---- A pick names a variable
+
+namespace {
+
+// A block whose computation can be made to run, and a host that keeps an
+// apply for the computation's end and the words said in the status.
+class ComputingBlock : public FakeGridBlock {
+public:
+    using FakeGridBlock::FakeGridBlock;
+    bool IsComputing() const override { return m_Computing; }
+    bool m_Computing = false;
+};
+
+class WaitingHost : public FakeGridHost {
+public:
+    bool ApplyAfterComputation(std::function<void()> apply) override
+    {
+        m_Waiting.push_back(std::move(apply));
+        return true;
+    }
+    void SayStatus(const std::string& text) override { m_Status.push_back(text); }
+    void ComputationEnds()
+    {
+        std::vector<std::function<void()>> waiting;
+        waiting.swap(m_Waiting);
+        for (auto& apply : waiting)
+            apply();
+    }
+    std::vector<std::function<void()>> m_Waiting;
+    std::vector<std::string> m_Status;
+};
+
+enum class Combo { Reference, IntervalFilter };
+enum class Change { Rename, Delete, AddVariable, CloseDocument, Merge, OnlineUnitAdded, OnlineUnitRenamed };
+enum class Moment { ListOpen, PickedBeforeF5, PickedDuringComputation };
+// What the user gets: the page of the variable picked (under its name of
+// now), the pick dropped with a word (the page of the variable it had), or
+// nothing at all (the window is gone).
+enum class Outcome { ComputesThePick, DroppedWithAWord, Nothing };
+
+const char* Name(Combo c) { return c == Combo::Reference ? "Reference" : "Interval filter"; }
+
+// Eight neurons sig001-sig008 and two intervals; a perievent histogram
+// window of sig001.
+class PickScene {
+public:
+    PickScene()
+    {
+        m_Doc = std::make_unique<CQelDoc>();
+        m_Doc->m_TimestampFrequency = 1000.0;
+        m_Doc->m_EndTick = 120000;
+        for (int n = 1; n <= 8; ++n) {
+            auto* var = new CPar(FormatString("sig%03d", n).c_str(), 1000.0, 0);
+            for (int32_t t = 100 * n; t < 100000; t += 997 + 13 * n)
+                var->m_Timestamps.push_back(t);
+            m_Doc->m_Neurons.push_back(var);
+        }
+        auto* trials = new CPar("Trials", PAR_INTERVALS);
+        trials->m_Value = 1000.0;
+        trials->m_Timestamps = {0, 60000};
+        trials->m_Ends = {10000, 70000};
+        m_Doc->m_Intervals.push_back(trials);
+        m_Doc->UpdateVariableLists(SELECT_NEURONS);
+        m_View = std::make_unique<FakeGridView>(m_Doc.get());
+        m_Host.m_Valid.insert(m_View.get());
+        m_Block = std::make_unique<ComputingBlock>(static_cast<int>(AnalysisType::PerieventHistogram), m_Doc.get(),
+                                                   m_View.get());
+        SetReference("sig001");
+        m_Grid.LoadParameters(m_Block.get(), m_View.get(), 1);
+    }
+
+    // The user's pick of `picked` (or of the list as it was) meets the
+    // change at the moment, and F5.
+    void Run(Combo c, Change change, Moment moment, Outcome outcome)
+    {
+        const int row = Row(c);
+        ASSERT_GT(row, 0);
+        ASSERT_EQ(m_Grid.Row(row).m_Value.m_Kind, GridCellKind::Choice);
+        const std::string picked = c == Combo::Reference ? "sig008" : "Trials";
+        const std::string before = Computed(c);
+        ASSERT_NE(before, picked);
+        const CPar* var = Variable(picked.c_str());
+        ASSERT_NE(var, nullptr);
+        int result = -1;
+        switch (moment) {
+        case Moment::ListOpen: {
+            // The list as it opened; the change comes while it is open.
+            const GridValueCell shown = m_Grid.Row(row).m_Value;
+            const int line = LineOf(c, picked);
+            Make(change, c, picked, row);
+            const bool taken = m_Grid.PickChoice(row, line, shown.m_Choices, shown.m_LineVariables);
+            if (outcome == Outcome::ComputesThePick) {
+                EXPECT_TRUE(taken);
+            }
+            result = m_Grid.ApplyParameters();
+            break;
+        }
+        case Moment::PickedBeforeF5:
+            Pick(c, picked);
+            Make(change, c, picked, 0);
+            result = m_Grid.ApplyParameters();
+            break;
+        case Moment::PickedDuringComputation: {
+            Pick(c, picked);
+            m_Block->m_Computing = true;
+            EXPECT_EQ(m_Grid.ApplyParameters(), kGridApplyWaits);
+            // What the user does after the press is not this apply.
+            Pick(c, c == Combo::Reference ? "sig002" : "AllFile");
+            Make(change, c, picked, 0);
+            if (m_Block)
+                m_Block->m_Computing = false;
+            m_Host.ComputationEnds();
+            result = m_Block ? kGridApplied : kGridNotApplied;
+            if (m_Block && outcome == Outcome::ComputesThePick) {
+                EXPECT_TRUE(m_Grid.HasChangedRows()) << "the pick made after the press was taken as applied";
+            }
+            break;
+        }
+        }
+        const auto dropped = [&] {
+            return std::any_of(m_Host.m_Status.begin(), m_Host.m_Status.end(), [](const std::string& text) {
+                return text.find("is no longer in the document: the pick is dropped.") != std::string::npos;
+            });
+        };
+        switch (outcome) {
+        case Outcome::ComputesThePick:
+            EXPECT_EQ(result, kGridApplied);
+            EXPECT_EQ(Computed(c), var->m_Name) << "another variable computed";
+            EXPECT_EQ(Titled(c), var->m_Name) << "the page is titled with another name";
+            EXPECT_FALSE(dropped());
+            break;
+        case Outcome::DroppedWithAWord:
+            EXPECT_EQ(Computed(c), before) << "the pick of a variable that went computed another one";
+            EXPECT_EQ(Titled(c), before);
+            EXPECT_TRUE(dropped()) << "nothing said of the pick dropped";
+            break;
+        case Outcome::Nothing:
+            EXPECT_NE(result, kGridApplied);
+            EXPECT_EQ(m_Grid.Element(), nullptr);
+            break;
+        }
+    }
+    int Row(Combo c) const { return m_Grid.FindParam(Name(c)) + 1; }
+    CPar* BlockParam(Combo c) const
+    {
+        for (CPar* p : m_Block->m_Params)
+            if (p->m_Name == Name(c))
+                return p;
+        return nullptr;
+    }
+    void SetReference(const char* name)
+    {
+        CPar* ref = BlockParam(Combo::Reference);
+        ASSERT_NE(ref, nullptr);
+        ref->m_Choices = m_Doc->GetReferenceVarList();
+        ref->m_IntValue = ref->FindChoiceByShortName(name);
+        ref->SelectChoice(ref->m_IntValue);
+    }
+    // The variable a block's choice names now, as its computation reads it.
+    std::string Computed(Combo c) const
+    {
+        const CPar* p = BlockParam(c);
+        if (!p)
+            return "";
+        if (c == Combo::IntervalFilter && p->m_IntValue == 0)
+            return "None";
+        CPar* var = c == Combo::Reference ? m_Doc->GetReferenceVar(p->m_IntValue)
+                                          : m_Doc->GetInterval(p->m_IntValue - 1);
+        return var ? var->m_Name : "";
+    }
+    // The name a block's choice shows (the page's title).
+    std::string Titled(Combo c) const
+    {
+        CPar* p = BlockParam(c);
+        std::string name = p ? p->m_Text : "";
+        CutNameAtBlank(name);
+        return name;
+    }
+    int LineOf(Combo c, const std::string& name) const
+    {
+        const std::string& choices = m_Grid.Row(Row(c)).m_Value.m_Choices;
+        CPar probe("probe", 0, choices.c_str());
+        return probe.FindChoiceByShortName(name);
+    }
+    void Pick(Combo c, const std::string& name)
+    {
+        const GridValueCell cell = m_Grid.Row(Row(c)).m_Value;
+        ASSERT_TRUE(m_Grid.PickChoice(Row(c), LineOf(c, name), cell.m_Choices, cell.m_LineVariables)) << name;
+    }
+    // The block follows the document's lists by name, as a graph window
+    // does; a name no longer there falls back to the first line.
+    void BlockFollowsTheLists()
+    {
+        for (Combo c : {Combo::Reference, Combo::IntervalFilter}) {
+            CPar* p = BlockParam(c);
+            std::string name = p->m_Text;
+            CutNameAtBlank(name);
+            p->m_Choices = c == Combo::Reference ? m_Doc->GetReferenceVarList() : m_Doc->GetIntervalFilterList();
+            const int line = p->FindChoiceByShortName(name);
+            p->m_IntValue = std::max(0, line);
+            p->SelectChoice(p->m_IntValue);
+        }
+    }
+    // The grid reads the lists again, as the window tells it to.
+    void GridReadsTheListsAgain(int editingRow)
+    {
+        std::vector<int> rows;
+        if (!editingRow && !m_Grid.HasChangedRows())
+            m_Grid.LoadParameters(m_Block.get(), m_View.get(), 1);
+        else
+            m_Grid.RefreshChangedValues(editingRow, rows);
+    }
+    CPar* Variable(const char* name) const { return m_Doc->FindVariable(name); }
+    void Make(Change change, Combo c, const std::string& picked, int editingRow)
+    {
+        const bool interval = c == Combo::IntervalFilter;
+        auto add = [&](const char* name) {
+            if (interval) {
+                auto* var = new CPar(name, PAR_INTERVALS);
+                var->m_Value = 1000.0;
+                var->m_Timestamps = {20000};
+                var->m_Ends = {30000};
+                m_Doc->m_Intervals.push_back(var);
+            } else {
+                auto* var = new CPar(name, 1000.0, 0);
+                var->m_Timestamps = {5, 50, 500};
+                m_Doc->m_Neurons.push_back(var);
+            }
+        };
+        switch (change) {
+        case Change::Rename:
+        case Change::OnlineUnitRenamed:
+            // A name that puts the variable first.
+            Variable(picked.c_str())->m_Name = interval ? "Aaa" : "aaaRenamed";
+            break;
+        case Change::Delete: {
+            ParList& list = interval ? m_Doc->m_Intervals : m_Doc->m_Neurons;
+            CPar* var = Variable(picked.c_str());
+            std::erase(list, var);
+            delete var;
+            break;
+        }
+        case Change::AddVariable:
+        case Change::OnlineUnitAdded:
+            add(interval ? "Aab" : "aaaNew");
+            break;
+        case Change::Merge:
+            add(interval ? "Aac" : "aaaMerged1");
+            add(interval ? "Aad" : "aaaMerged2");
+            break;
+        case Change::CloseDocument:
+            m_Host.m_Valid.erase(m_View.get());
+            m_Grid.OnViewClosed(m_View.get());
+            m_Block.reset();
+            return;
+        }
+        m_Doc->UpdateVariableLists(SELECT_KEEP);
+        BlockFollowsTheLists();
+        GridReadsTheListsAgain(editingRow);
+    }
+
+    FakeAppServices m_App;
+    std::unique_ptr<CQelDoc> m_Doc;
+    std::unique_ptr<FakeGridView> m_View;
+    WaitingHost m_Host;
+    std::unique_ptr<ComputingBlock> m_Block;
+    CControlGridModel m_Grid{m_Host};
+};
+
+} // namespace
+
+// The Reference and Interval filter lists x what a run, a call or a fetch
+// changes x when the user picked: the page computed is the variable the
+// list showed (under the name it has now), or the pick is dropped and the
+// status says so; never another variable.
+TEST(ControlGridPickTest, APickIsTheVariableItNamedWhateverTheListsBecome)
+{
+    struct Case {
+        Combo combo;
+        Change change;
+        Moment moment;
+        Outcome outcome;
+    };
+    std::vector<Case> cases;
+    for (Combo combo : {Combo::Reference, Combo::IntervalFilter})
+        for (Moment moment : {Moment::ListOpen, Moment::PickedBeforeF5, Moment::PickedDuringComputation})
+            for (Change change : {Change::Rename, Change::Delete, Change::AddVariable, Change::CloseDocument,
+                                  Change::Merge, Change::OnlineUnitAdded, Change::OnlineUnitRenamed}) {
+                const Outcome outcome = change == Change::CloseDocument ? Outcome::Nothing
+                                        : change == Change::Delete      ? Outcome::DroppedWithAWord
+                                                                        : Outcome::ComputesThePick;
+                cases.push_back({combo, change, moment, outcome});
+            }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << Name(c.combo) << ", change " << static_cast<int>(c.change) << ", moment "
+                                        << static_cast<int>(c.moment));
+        PickScene scene;
+        scene.Run(c.combo, c.change, c.moment, c.outcome);
+    }
 }
