@@ -1,0 +1,307 @@
+// The Parameters pane of a perievent histogram window over eight neurons:
+// a variable picked in the Reference list is the variable F5 computes,
+// whatever a script renames meanwhile, and an edit ended by Enter (or a
+// pick waiting in a list) is still there, and applied by F5, after the
+// user looked at another window and came back.
+#include "tests/gui_app/GraphViewFixture.h"
+#include "tests/support/EventWait.h"
+
+#include "analyses/AnalysisTypes.h"
+#include "analyses/ParameterList.h"
+#include "analyses/ParameterNames.h"
+#include "app/ControlGrid.h"
+#include "app/MainFrame.h"
+#include "block/Block.h"
+#include "platform/Format.h"
+#include "platform/Helpers.h"
+#include "views/data/DataChildFrame.h"
+#include "widgets/MyComboBox.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabBar>
+#include <QTest>
+#include <QWindow>
+
+#include <string>
+
+namespace {
+
+class PicksInTheParametersPaneTest : public GraphViewTest {
+protected:
+  void SetUp() override {
+    GraphViewTest::SetUp();
+    WriteEightNeurons(m_Path);
+  }
+  // sig001-sig008, each with its own count of spikes, and the whole file.
+  static void WriteEightNeurons(const std::string& path) {
+    CQelDoc doc;
+    doc.m_TimestampFrequency = 1000.0;
+    for (int n = 1; n <= 8; ++n) {
+      std::vector<int32_t> ticks;
+      for (int32_t t = 7 * n; t < 10000; t += 40 + 9 * n)
+        ticks.push_back(t);
+      doc.m_Neurons.push_back(Neuron(FormatString("sig%03d", n).c_str(), ticks));
+    }
+    auto* all = new CPar("AllFile", PAR_INTERVALS);
+    all->m_Value = 1000.0;
+    all->m_Timestamps = {0};
+    all->m_Ends = {10000};
+    doc.m_Intervals.push_back(all);
+    doc.m_EndTick = 10001;
+    doc.UpdateVariableLists(SELECT_NEURONS);
+    ASSERT_EQ(doc.SaveToPath(path), 1);
+  }
+  CControlGrid* Grid() const { return m_App->m_pParGrid.data(); }
+  QWindow* Window() const { return Frame()->windowHandle(); }
+  // The recording in a perievent histogram window of sig001, maximised in
+  // the main window, which has the keys.
+  void OpenPerieventHistograms() {
+    Frame()->show();
+    Frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame(), kEventWaitMs));
+    ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+    m_Doc = m_App->GetActiveDoc();
+    m_App->SelectAnalysis(m_Doc, static_cast<int>(AnalysisType::PerieventHistogram));
+    m_Graph = ActiveGraph();
+    ASSERT_NE(m_Graph, nullptr);
+    AssumeRoomForSnapshots(*m_Graph->Block());
+    Settle();
+    m_Graph->OnActivateView();
+    ASSERT_EQ(Grid()->Core().Element(), m_Graph->Block());
+    ASSERT_EQ(Computed(), "sig001");
+  }
+  // The variable the window's Reference names, as its computation reads it.
+  std::string Computed() const {
+    const int line = GetParameterInt(m_Graph->Block()->m_Params, ParamName::kReference, -1);
+    CPar* var = m_Doc->GetReferenceVar(line);
+    return var ? var->m_Name : std::string();
+  }
+  // The name the window's Reference shows (its page's title).
+  std::string Titled() const {
+    for (const CPar* p : m_Graph->Block()->m_Params)
+      if (p->m_Name == ParamName::kReference) {
+        std::string name = p->m_Text;
+        CutNameAtBlank(name);
+        return name;
+      }
+    return "";
+  }
+  int ReferenceRow() const { return Grid()->FindParam("Reference") + 1; }
+  // The Reference list opened from its cell; its line of `name`.
+  CMyComboBox* OpenReferenceList(const std::string& name, int& line) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QModelIndex index = Grid()->CellIndex(ReferenceRow(), 2);
+    Grid()->setFocus();
+    Grid()->setCurrentIndex(index);
+    Grid()->edit(index);
+    auto* combo = Grid()->viewport()->findChild<CMyComboBox*>();
+    if (!combo)
+      return nullptr;
+    combo->setFocus();
+    combo->showPopup();
+    line = -1;
+    for (int i = 0; i < combo->count(); ++i)
+      if (combo->itemText(i).startsWith(QString::fromStdString(name + " ")))
+        line = i;
+    return combo;
+  }
+  // Keys in the open list down to `line`, and Enter.
+  static void PickLine(CMyComboBox* combo, int line) {
+    QAbstractItemView* list = combo->view();
+    for (int i = list->currentIndex().row(); i < line; ++i)
+      QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QApplication::setActiveWindow(Frame0());
+    QCoreApplication::processEvents();
+  }
+  static QWidget* Frame0() { return CQelApp::Get()->MainFrame(); }
+  // F5 where the keys are, once the grid has them back.
+  void F5() {
+    QWidget* keys = QApplication::focusWidget();
+    if (!keys || !(keys == Grid() || Grid()->isAncestorOf(keys))) {
+      Grid()->setFocus();
+      keys = Grid();
+    }
+    QTest::keyClick(keys, Qt::Key_F5);
+    Settle();
+  }
+  void RenameSig008() {
+    QPointer<CQelView> graph(m_Graph);
+    // What the script's Rename does to a variable no window computes.
+    CPar* var = m_Doc->FindVariable("sig008");
+    ASSERT_NE(var, nullptr);
+    var->m_Name = "neuronH";
+    m_Doc->UpdateVariableLists(SELECT_KEEP);
+    m_Doc->TellGraphsOfRename();
+    m_Doc->UpdateAllViews(nullptr, HINT_NONE);
+    Settle();
+    ASSERT_TRUE(graph) << "the rename closed the window";
+    ASSERT_NE(m_Doc->FindVariable("neuronH"), nullptr) << (m_Shown.empty() ? std::string("no box") : m_Shown.back());
+  }
+  std::string ShownInTheGrid() const {
+    return Grid()->CellIndex(ReferenceRow(), 2).data(Qt::DisplayRole).toString().toStdString();
+  }
+
+  CQelDoc* m_Doc = nullptr;
+  CQelView* m_Graph = nullptr;
+};
+
+} // namespace
+
+// The list open while a script renames sig008 to neuronH: the line the
+// user saw ("sig008 [...]") is that variable, and F5 computes it under its
+// new name, not the variable now on that line (sig007).
+TEST_F(PicksInTheParametersPaneTest, APickFromAListOpenWhileAScriptRenamesIsTheVariableTheUserSaw) {
+  ASSERT_NO_FATAL_FAILURE(OpenPerieventHistograms());
+  int line = -1;
+  CMyComboBox* combo = OpenReferenceList("sig008", line);
+  ASSERT_NE(combo, nullptr);
+  ASSERT_GE(line, 0);
+  ASSERT_NO_FATAL_FAILURE(RenameSig008());
+  // The list as the user sees it now: its line, or none where it went.
+  QPointer<CMyComboBox> open(combo);
+  if (open && open->view()->isVisible()) {
+    PickLine(combo, line);
+  } else {
+    // A list refilled or closed by the run: the user opens it again and
+    // picks the variable, now neuronH.
+    combo = OpenReferenceList("neuronH", line);
+    ASSERT_NE(combo, nullptr);
+    ASSERT_GE(line, 0);
+    PickLine(combo, line);
+  }
+  F5();
+  EXPECT_EQ(Computed(), "neuronH") << "the page computes another variable than the one picked";
+  EXPECT_EQ(Titled(), "neuronH");
+  EXPECT_EQ(ShownInTheGrid().rfind("neuronH", 0), 0u) << ShownInTheGrid();
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
+}
+
+// sig008 picked, F5 not pressed yet, and the script renames it: the pick
+// follows the variable (the pane shows neuronH), and F5 computes it.
+TEST_F(PicksInTheParametersPaneTest, APickWaitingForF5FollowsItsVariableThroughARename) {
+  ASSERT_NO_FATAL_FAILURE(OpenPerieventHistograms());
+  int line = -1;
+  CMyComboBox* combo = OpenReferenceList("sig008", line);
+  ASSERT_NE(combo, nullptr);
+  ASSERT_GE(line, 0);
+  PickLine(combo, line);
+  ASSERT_EQ(ShownInTheGrid().rfind("sig008", 0), 0u) << ShownInTheGrid();
+  ASSERT_EQ(Computed(), "sig001");
+  ASSERT_NO_FATAL_FAILURE(RenameSig008());
+  EXPECT_EQ(ShownInTheGrid().rfind("neuronH", 0), 0u) << "the pane shows " << ShownInTheGrid();
+  F5();
+  EXPECT_EQ(Computed(), "neuronH") << "the page computes another variable than the one picked";
+  EXPECT_EQ(Titled(), "neuronH");
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
+}
+
+// A Bin ended by Enter, and a Reference picked, wait in the pane while the
+// user looks at another window: back at the graph window the pane shows
+// them and F5 applies them, by every road there and back.
+TEST_F(PicksInTheParametersPaneTest, AnEditWaitingForF5IsThereOnEveryRoadBackToItsWindow) {
+  ASSERT_NO_FATAL_FAILURE(OpenPerieventHistograms());
+  const std::string second = (m_Dir / "second.qel").string();
+  WriteEightNeurons(second);
+  enum class Road { DataTab, WindowMenu, CtrlTab, AnotherDocument };
+  const struct {
+    const char* what;
+    Road road;
+    const char* bin;
+    const char* reference;
+  } roads[] = {
+      {"the data window's tab", Road::DataTab, "0.013", "sig003"},
+      {"Ctrl+Tab", Road::CtrlTab, "0.015", "sig005"},
+      {"another document in front", Road::AnotherDocument, "0.016", "sig006"},
+  };
+  QMdiSubWindow* graphWindow = nullptr;
+  for (QMdiSubWindow* sub : Windows())
+    if (sub->isAncestorOf(m_Graph))
+      graphWindow = sub;
+  ASSERT_NE(graphWindow, nullptr);
+  const auto tabOf = [&](QMdiSubWindow* target) {
+    auto* bar = Frame()->MdiArea()->findChild<QTabBar*>();
+    const int i = static_cast<int>(Windows().indexOf(target));
+    return bar && i >= 0 ? bar->mapTo(Frame(), bar->tabRect(i).center()) : QPoint();
+  };
+  const auto dataWindowOf = [&](CQelDoc* doc) -> QMdiSubWindow* {
+    for (QMdiSubWindow* sub : Windows())
+      if (auto* data = qobject_cast<CDataChildFrame*>(sub); data && data->Document() == doc)
+        return sub;
+    return nullptr;
+  };
+  for (const auto& r : roads) {
+    SCOPED_TRACE(r.what);
+    Frame()->MdiArea()->setActiveSubWindow(graphWindow);
+    Settle();
+    ASSERT_EQ(Grid()->Core().Element(), m_Graph->Block());
+    // The Bin typed and ended by Enter; the Reference picked from its list.
+    const int binRow = Grid()->FindParam("Bin (sec)") + 1;
+    ASSERT_GT(binRow, 0);
+    const QModelIndex bin = Grid()->CellIndex(binRow, 2);
+    Grid()->scrollTo(bin);
+    QTest::mouseDClick(Window(), Qt::LeftButton, {}, Grid()->viewport()->mapTo(Frame(), Grid()->visualRect(bin).center()));
+    ASSERT_TRUE(Grid()->IsEditing());
+    QTest::keyClick(Window(), Qt::Key_End);
+    QTest::keyClick(Window(), Qt::Key_Home, Qt::ShiftModifier);
+    for (const char* k = r.bin; *k; ++k)
+      QTest::keyClick(Window(), *k);
+    QTest::keyClick(Window(), Qt::Key_Return);
+    int line = -1;
+    CMyComboBox* combo = OpenReferenceList(r.reference, line);
+    ASSERT_NE(combo, nullptr);
+    PickLine(combo, line);
+    Settle();
+    ASSERT_EQ(bin.data(Qt::DisplayRole).toString().toStdString(), r.bin);
+    const double before = GetParameterDouble(m_Graph->Block()->m_Params, ParamName::kBinSec, 0.0);
+    ASSERT_NE(before, std::stod(r.bin));
+
+    // Away and back.
+    switch (r.road) {
+    case Road::DataTab:
+      QTest::mouseClick(Window(), Qt::LeftButton, {}, tabOf(dataWindowOf(m_Doc)));
+      Settle();
+      ASSERT_NE(Frame()->MdiArea()->activeSubWindow(), graphWindow);
+      QTest::mouseClick(Window(), Qt::LeftButton, {}, tabOf(graphWindow));
+      break;
+    case Road::WindowMenu:
+      ASSERT_TRUE(Frame()->RunCommand(ID_FIRST_WINDOW_LIST_ENTRY +
+                                      static_cast<int>(Windows().indexOf(dataWindowOf(m_Doc)))));
+      Settle();
+      ASSERT_NE(Frame()->MdiArea()->activeSubWindow(), graphWindow);
+      ASSERT_TRUE(Frame()->RunCommand(ID_FIRST_WINDOW_LIST_ENTRY + static_cast<int>(Windows().indexOf(graphWindow))));
+      break;
+    case Road::CtrlTab: {
+      QTest::keyClick(Window(), Qt::Key_Tab, Qt::ControlModifier);
+      Settle();
+      ASSERT_NE(Frame()->MdiArea()->activeSubWindow(), graphWindow);
+      for (int i = 0; i < Windows().size() && Frame()->MdiArea()->activeSubWindow() != graphWindow; ++i) {
+        QTest::keyClick(Window(), Qt::Key_Tab, Qt::ControlModifier);
+        Settle();
+      }
+      break;
+    }
+    case Road::AnotherDocument:
+      ASSERT_TRUE(m_App->OpenDocumentFile(second));
+      Settle();
+      ASSERT_NE(Frame()->MdiArea()->activeSubWindow(), graphWindow);
+      QTest::mouseClick(Window(), Qt::LeftButton, {}, tabOf(graphWindow));
+      break;
+    }
+    Settle();
+    ASSERT_EQ(Frame()->MdiArea()->activeSubWindow(), graphWindow);
+    ASSERT_EQ(Grid()->Core().Element(), m_Graph->Block());
+    EXPECT_EQ(bin.data(Qt::DisplayRole).toString().toStdString(), r.bin) << "the pane lost the Bin typed";
+    EXPECT_EQ(ShownInTheGrid().rfind(r.reference, 0), 0u) << "the pane lost the pick: " << ShownInTheGrid();
+    F5();
+    EXPECT_DOUBLE_EQ(GetParameterDouble(m_Graph->Block()->m_Params, ParamName::kBinSec, 0.0), std::stod(r.bin))
+        << "F5 did not apply the Bin typed";
+    EXPECT_EQ(Computed(), r.reference) << "F5 did not apply the pick";
+  }
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
+}
