@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -35,13 +36,15 @@ FocusChain ChainOf(QWidget* focus) {
 // editor that closed when the dialog took the keys): the focus goes to the
 // nearest of the chain that is still there and takes it, which the window
 // gives it when it has the keys again. A window whose focus was moved
-// meanwhile on purpose (a new window opened) keeps it.
-void GiveBackTheFocus(const FocusChain& chain) {
+// meanwhile on purpose (a new window opened) keeps it. `passing` is a
+// widget that had the focus only on the way to the dialog (the page whose
+// context menu opened it): the focus leaves it too.
+void GiveBackTheFocus(const FocusChain& chain, const QWidget* passing) {
   QWidget* window = chain.empty() || !chain.back() ? nullptr : chain.back()->window();
   if (!window || !window->isVisible())
     return;
   QWidget* now = window->focusWidget();
-  if (now && now->isVisible())
+  if (now && now->isVisible() && (!passing || now != passing))
     return;
   for (const QPointer<QWidget>& w : chain)
     if (w && w->window() == window && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus) {
@@ -56,18 +59,32 @@ public:
 
 protected:
   bool eventFilter(QObject* obj, QEvent* e) override {
+    NoteTheUsersInput(obj, e);
     if (e->type() == QEvent::Show && !e->spontaneous() && obj->isWidgetType()) {
       auto* opening = static_cast<QWidget*>(obj);
       QWidget* focus = QApplication::focusWidget();
-      if (HandsBackTheKeys(opening) && focus && focus->window() != opening)
-        m_FocusBefore[opening] = ChainOf(focus);
+      if (HandsBackTheKeys(opening) && focus && focus->window() != opening) {
+        Before& before = m_FocusBefore[opening];
+        before.chain = ChainOf(focus);
+        before.passing = nullptr;
+        // Opened from a context menu: the right click that opened the menu
+        // took the keys from where the user was typing (whose editor may
+        // have closed on it); they go back there.
+        const FocusChain& typed = m_BeforeRightPress;
+        if (!typed.empty() && typed.back() && typed.back()->window() == focus->window() && typed.front() != focus) {
+          before.chain = typed;
+          before.passing = focus;
+        }
+      }
     }
     if (e->type() == QEvent::Hide && !e->spontaneous() && obj->isWidgetType()) {
       auto* closing = static_cast<QWidget*>(obj);
+      if (closing->windowType() == Qt::Popup)
+        ForgetTheRightPressLater();
       if (auto before = m_FocusBefore.find(closing); before != m_FocusBefore.end() && HandsBackTheKeys(closing)) {
-        const FocusChain chain = std::move(before->second);
+        const Before was = std::move(before->second);
         m_FocusBefore.erase(before);
-        GiveBackTheFocus(chain);
+        GiveBackTheFocus(was.chain, was.passing);
       }
       if (HandsBackTheKeys(closing) && closing->parentWidget()) {
         // The owners, nearest first: the closing window may be gone (a
@@ -83,7 +100,44 @@ protected:
   }
 
 private:
-  std::map<const QObject*, FocusChain> m_FocusBefore; // by the dialog shown
+  struct Before {
+    FocusChain chain;
+    QPointer<QWidget> passing;
+  };
+  std::map<const QObject*, Before> m_FocusBefore; // by the dialog shown
+  // Where the keys were before the user's last right click, while the
+  // context menu it opened, or a command of that menu, runs.
+  FocusChain m_BeforeRightPress;
+
+  void NoteTheUsersInput(QObject* obj, QEvent* e) {
+    if (!e->spontaneous() || obj->isWidgetType())
+      return;
+    const bool inPopup = QApplication::activePopupWidget() != nullptr;
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+      // The press reaches the window before the widget under it takes the keys.
+      if (inPopup)
+        return;
+      if (static_cast<QMouseEvent*>(e)->button() == Qt::RightButton && QApplication::focusWidget())
+        m_BeforeRightPress = ChainOf(QApplication::focusWidget());
+      else
+        m_BeforeRightPress.clear();
+      break;
+    case QEvent::KeyPress:
+      if (!inPopup)
+        m_BeforeRightPress.clear();
+      break;
+    default: break;
+    }
+  }
+  // A context menu closed: once its command has run (a dialog it opened has
+  // taken what it needs), the right click that opened it is over.
+  void ForgetTheRightPressLater() {
+    QTimer::singleShot(0, this, [this] {
+      if (!QApplication::activePopupWidget())
+        m_BeforeRightPress.clear();
+    });
+  }
   static void GiveBackTheKeys(const std::vector<QPointer<QWidget>>& owners) {
     // A shown window has the keys (the window system gave them, or the
     // user went to another window): it keeps them.

@@ -9,6 +9,9 @@
 // keeps the keys. Within the window, the focus goes back to the widget that
 // had it when the dialog opened, or the nearest of its parents that takes
 // it where that widget has gone (the editor of a grid's cell, closed as the
-// dialog took the keys), unless it was moved meanwhile on purpose.
+// dialog took the keys), unless it was moved meanwhile on purpose. A dialog
+// opened from a context menu gives the focus back to where it was before the
+// right click that opened the menu (the cell the user was typing in), not to
+// the widget clicked, which had it only on the way to the menu.
 // Installed once per application; later calls do nothing.
 void ReturnActivationAfterDialogs();

@@ -23,7 +23,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTabBar>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <string>
@@ -303,5 +305,81 @@ TEST_F(PicksInTheParametersPaneTest, AnEditWaitingForF5IsThereOnEveryRoadBackToI
         << "F5 did not apply the Bin typed";
     EXPECT_EQ(Computed(), r.reference) << "F5 did not apply the pick";
   }
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
+}
+
+// A Bin typed in the Parameters pane, and before F5 the page's context
+// menu > Analysis Parameters, closed by Esc: the keys are back in the cell
+// the user typed in, the pane and the page agree (the pane keeps the value
+// typed, which the page does not have yet), and F5 applies it.
+TEST_F(PicksInTheParametersPaneTest, AfterTheAnalysisParametersOfThePageMenuCloseByEscKeysAndF5GoToTheValueTyped) {
+  ASSERT_NO_FATAL_FAILURE(OpenPerieventHistograms());
+  // The real sheet, to be closed by Esc.
+  CAnalysisSheetDlg::SetRunHook({});
+  const double old = GetParameterDouble(m_Graph->Block()->m_Params, ParamName::kBinSec, 0.0);
+  const int binRow = Grid()->FindParam("Bin (sec)") + 1;
+  ASSERT_GT(binRow, 0);
+  const QModelIndex bin = Grid()->CellIndex(binRow, 2);
+  Grid()->scrollTo(bin);
+  QTest::mouseDClick(Window(), Qt::LeftButton, {}, Grid()->viewport()->mapTo(Frame(), Grid()->visualRect(bin).center()));
+  ASSERT_TRUE(Grid()->IsEditing());
+  QTest::keyClick(Window(), Qt::Key_End);
+  QTest::keyClick(Window(), Qt::Key_Home, Qt::ShiftModifier);
+  for (const char* k = "0.002"; *k; ++k)
+    QTest::keyClick(Window(), *k);
+  // The menu's line clicked once the menu is up; Esc once the sheet has the
+  // keys (a watch of its own: the sheet's loop runs within the click).
+  bool picked = false;
+  bool escaped = false;
+  QTimer menuWatch;
+  menuWatch.setInterval(10);
+  QObject::connect(&menuWatch, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (picked || !menu || !menu->isVisible())
+      return;
+    for (QAction* a : menu->actions())
+      if (a->text() == QStringLiteral("Analysis Parameters...")) {
+        picked = true;
+        menuWatch.stop();
+        Frame()->grab().save(QString::fromStdString(GuiTestOutputDir() + "/page_menu_over_typed_bin.png"));
+        QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(a).center());
+        return;
+      }
+  });
+  QTimer dialogWatch;
+  dialogWatch.setInterval(10);
+  QObject::connect(&dialogWatch, &QTimer::timeout, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (escaped || !dialog || QGuiApplication::focusWindow() != dialog->windowHandle())
+      return;
+    escaped = true;
+    dialogWatch.stop();
+    dialog->grab().save(QString::fromStdString(GuiTestOutputDir() + "/analysis_parameters_before_esc.png"));
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+  });
+  menuWatch.start();
+  dialogWatch.start();
+  const QRect page = m_Graph->viewport()->rect();
+  QTest::mouseClick(Window(), Qt::RightButton, {}, m_Graph->viewport()->mapTo(Frame(), page.center()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return escaped && !QApplication::activeModalWidget(); }, kEventWaitMs))
+      << "the menu's Analysis Parameters did not open and close (menu picked: " << picked << ")";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == Window(); }, kEventWaitMs))
+      << "the main window did not get the keys back";
+  for (int i = 0; i < 5; ++i)
+    QCoreApplication::processEvents();
+  QWidget* focus = QApplication::focusWidget();
+  EXPECT_TRUE(focus && (focus == Grid() || Grid()->isAncestorOf(focus)))
+      << "the keys are in " << (focus ? focus->metaObject()->className() : "no widget");
+  Frame()->grab().save(QString::fromStdString(GuiTestOutputDir() + "/after_analysis_parameters_esc.png"));
+  const std::string shown = bin.data(Qt::DisplayRole).toString().toStdString();
+  const double onThePage = GetParameterDouble(m_Graph->Block()->m_Params, ParamName::kBinSec, 0.0);
+  EXPECT_DOUBLE_EQ(onThePage, old) << "the page took a value without F5";
+  QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_F5);
+  Settle();
+  EXPECT_DOUBLE_EQ(GetParameterDouble(m_Graph->Block()->m_Params, ParamName::kBinSec, 0.0), 0.002)
+      << "F5 did not apply the value typed (the pane showed " << shown << ")";
+  EXPECT_EQ(bin.data(Qt::DisplayRole).toString().toStdString(),
+            FormatString("%g", GetParameterDouble(m_Graph->Block()->m_Params, ParamName::kBinSec, 0.0)))
+      << "the pane and the page do not agree";
   EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
 }
