@@ -14,6 +14,9 @@
 #include "block/Block.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
+#include "platform/Options.h"
+#include "qtplatform/SrpChannel.h"
+#include "scripting/EditorLink.h"
 #include "views/data/DataChildFrame.h"
 #include "widgets/MyComboBox.h"
 
@@ -28,6 +31,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <fstream>
 #include <string>
 
 namespace {
@@ -67,6 +71,11 @@ protected:
     ASSERT_TRUE(QTest::qWaitForWindowActive(Frame(), kEventWaitMs));
     ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
     m_Doc = m_App->GetActiveDoc();
+    // sig008 unticked: no window computes it.
+    CPar* sig008 = m_Doc->FindVariable("sig008");
+    ASSERT_NE(sig008, nullptr);
+    sig008->m_Selected = 0;
+    m_Doc->UpdateVariableLists(SELECT_FROM_FLAGS);
     m_App->SelectAnalysis(m_Doc, static_cast<int>(AnalysisType::PerieventHistogram));
     m_Graph = ActiveGraph();
     ASSERT_NE(m_Graph, nullptr);
@@ -114,36 +123,51 @@ protected:
   // Keys in the open list down to `line`, and Enter.
   static void PickLine(CMyComboBox* combo, int line) {
     QAbstractItemView* list = combo->view();
+    QWindow* popup = list->window()->windowHandle();
+    ASSERT_NE(popup, nullptr);
     for (int i = list->currentIndex().row(); i < line; ++i)
-      QTest::keyClick(list, Qt::Key_Down);
-    QTest::keyClick(list, Qt::Key_Return);
+      QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Return);
     QCoreApplication::processEvents();
-    QApplication::setActiveWindow(Frame0());
-    QCoreApplication::processEvents();
+    // The offscreen platform leaves no window active after a pop-up; the
+    // window manager gives the main window the keys again.
+    Frame0()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::focusWindow() == Frame0()->windowHandle(); }, kEventWaitMs));
   }
   static QWidget* Frame0() { return CQelApp::Get()->MainFrame(); }
-  // F5 where the keys are, once the grid has them back.
+  // F5 to the main window, whose keys are in the grid.
   void F5() {
     QWidget* keys = QApplication::focusWidget();
-    if (!keys || !(keys == Grid() || Grid()->isAncestorOf(keys))) {
-      Grid()->setFocus();
-      keys = Grid();
-    }
-    QTest::keyClick(keys, Qt::Key_F5);
+    EXPECT_TRUE(keys && (keys == Grid() || Grid()->isAncestorOf(keys)))
+        << "the keys are in " << (keys ? keys->metaObject()->className() : "no widget");
+    QTest::keyClick(Window(), Qt::Key_F5);
     Settle();
   }
+  // The script of the report, sent over the editor link as the editor runs
+  // it; the answer is the run's end. What the run said to the editor goes
+  // with a failure.
   void RenameSig008() {
     QPointer<CQelView> graph(m_Graph);
-    // What the script's Rename does to a variable no window computes.
-    CPar* var = m_Doc->FindVariable("sig008");
-    ASSERT_NE(var, nullptr);
-    var->m_Name = "neuronH";
-    m_Doc->UpdateVariableLists(SELECT_KEEP);
-    m_Doc->TellGraphsOfRename();
-    m_Doc->UpdateAllViews(nullptr, HINT_NONE);
+    const fs::path script = fs::path(GetCoreOptions().m_ScriptDir) / "rename.qsc";
+    fs::create_directories(script.parent_path());
+    std::ofstream(script) << "doc = GetActiveDocument()\n"
+                             "Rename(doc, GetVarByName(doc, \"sig008\"), \"neuronH\")\n";
+    CSrpChannel editor(m_App->EditorLinkPath());
+    ASSERT_TRUE(editor.IsOpen());
+    std::string said;
+    bool done = false;
+    editor.m_OnFrame = [&](const SrpFrame& frame) {
+      if (frame.m_Code == SRP_RUN_DONE)
+        done = true;
+      else if (!frame.m_Data.empty())
+        said += SrpText(frame) + "\n";
+    };
+    ASSERT_TRUE(editor.SendText(SRP_RUN_FILE, script.string()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, kEventWaitMs)) << "the run did not end";
     Settle();
-    ASSERT_TRUE(graph) << "the rename closed the window";
-    ASSERT_NE(m_Doc->FindVariable("neuronH"), nullptr) << (m_Shown.empty() ? std::string("no box") : m_Shown.back());
+    ASSERT_TRUE(graph) << "the rename closed the window: " << said;
+    ASSERT_NE(m_Doc->FindVariable("neuronH"), nullptr)
+        << "the script said: " << said << (m_Shown.empty() ? std::string() : "; the box said: " + m_Shown.back());
   }
   std::string ShownInTheGrid() const {
     return Grid()->CellIndex(ReferenceRow(), 2).data(Qt::DisplayRole).toString().toStdString();
@@ -168,14 +192,14 @@ TEST_F(PicksInTheParametersPaneTest, APickFromAListOpenWhileAScriptRenamesIsTheV
   // The list as the user sees it now: its line, or none where it went.
   QPointer<CMyComboBox> open(combo);
   if (open && open->view()->isVisible()) {
-    PickLine(combo, line);
+    ASSERT_NO_FATAL_FAILURE(PickLine(combo, line));
   } else {
     // A list refilled or closed by the run: the user opens it again and
     // picks the variable, now neuronH.
     combo = OpenReferenceList("neuronH", line);
     ASSERT_NE(combo, nullptr);
     ASSERT_GE(line, 0);
-    PickLine(combo, line);
+    ASSERT_NO_FATAL_FAILURE(PickLine(combo, line));
   }
   F5();
   EXPECT_EQ(Computed(), "neuronH") << "the page computes another variable than the one picked";
@@ -257,7 +281,7 @@ TEST_F(PicksInTheParametersPaneTest, AnEditWaitingForF5IsThereOnEveryRoadBackToI
     int line = -1;
     CMyComboBox* combo = OpenReferenceList(r.reference, line);
     ASSERT_NE(combo, nullptr);
-    PickLine(combo, line);
+    ASSERT_NO_FATAL_FAILURE(PickLine(combo, line));
     Settle();
     ASSERT_EQ(bin.data(Qt::DisplayRole).toString().toStdString(), r.bin);
     const double before = GetParameterDouble(m_Graph->Block()->m_Params, ParamName::kBinSec, 0.0);
@@ -300,6 +324,9 @@ TEST_F(PicksInTheParametersPaneTest, AnEditWaitingForF5IsThereOnEveryRoadBackToI
     ASSERT_EQ(Grid()->Core().Element(), m_Graph->Block());
     EXPECT_EQ(bin.data(Qt::DisplayRole).toString().toStdString(), r.bin) << "the pane lost the Bin typed";
     EXPECT_EQ(ShownInTheGrid().rfind(r.reference, 0), 0u) << "the pane lost the pick: " << ShownInTheGrid();
+    // The keys are the page's now: a click on the Bin row's name gives them to the pane.
+    const QModelIndex name = Grid()->CellIndex(binRow, 1);
+    QTest::mouseClick(Window(), Qt::LeftButton, {}, Grid()->viewport()->mapTo(Frame(), Grid()->visualRect(name).center()));
     F5();
     EXPECT_DOUBLE_EQ(GetParameterDouble(m_Graph->Block()->m_Params, ParamName::kBinSec, 0.0), std::stod(r.bin))
         << "F5 did not apply the Bin typed";
@@ -383,3 +410,4 @@ TEST_F(PicksInTheParametersPaneTest, AfterTheAnalysisParametersOfThePageMenuClos
       << "the pane and the page do not agree";
   EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
 }
+
