@@ -27,6 +27,7 @@
 #include <QMdiSubWindow>
 #include <QTabBar>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -143,6 +144,33 @@ protected:
     QTest::keyClick(Window(), Qt::Key_F5);
     Settle();
   }
+  // The Window menu opened by a click on the menu bar, and the window's
+  // line clicked in it.
+  void PickWindowFromTheWindowMenu(QMdiSubWindow* target) {
+    ASSERT_NE(target, nullptr);
+    QMenuBar* bar = Frame()->menuBar();
+    QAction* title = nullptr;
+    for (QAction* a : bar->actions())
+      if (a->text() == QStringLiteral("&Window"))
+        title = a;
+    ASSERT_NE(title, nullptr);
+    QTest::mouseClick(Window(), Qt::LeftButton, {}, bar->mapTo(Frame(), bar->actionGeometry(title).center()));
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      return menu && menu->isVisible();
+    }, kEventWaitMs)) << "the Window menu did not open";
+    QAction* line = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->property("windowListEntry").toBool() && a->text().endsWith(" " + target->windowTitle()))
+        line = a;
+    ASSERT_NE(line, nullptr) << "no line for " << target->windowTitle().toStdString();
+    QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(line).center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, kEventWaitMs));
+    Frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == Window(); }, kEventWaitMs));
+    Settle();
+  }
   // The script of the report, sent over the editor link as the editor runs
   // it; the answer is the run's end. What the run said to the editor goes
   // with a failure.
@@ -242,6 +270,7 @@ TEST_F(PicksInTheParametersPaneTest, AnEditWaitingForF5IsThereOnEveryRoadBackToI
     const char* reference;
   } roads[] = {
       {"the data window's tab", Road::DataTab, "0.013", "sig003"},
+      {"the Window menu", Road::WindowMenu, "0.014", "sig004"},
       {"Ctrl+Tab", Road::CtrlTab, "0.015", "sig005"},
       {"another document in front", Road::AnotherDocument, "0.016", "sig006"},
   };
@@ -296,11 +325,9 @@ TEST_F(PicksInTheParametersPaneTest, AnEditWaitingForF5IsThereOnEveryRoadBackToI
       QTest::mouseClick(Window(), Qt::LeftButton, {}, tabOf(graphWindow));
       break;
     case Road::WindowMenu:
-      ASSERT_TRUE(Frame()->RunCommand(ID_FIRST_WINDOW_LIST_ENTRY +
-                                      static_cast<int>(Windows().indexOf(dataWindowOf(m_Doc)))));
-      Settle();
+      ASSERT_NO_FATAL_FAILURE(PickWindowFromTheWindowMenu(dataWindowOf(m_Doc)));
       ASSERT_NE(Frame()->MdiArea()->activeSubWindow(), graphWindow);
-      ASSERT_TRUE(Frame()->RunCommand(ID_FIRST_WINDOW_LIST_ENTRY + static_cast<int>(Windows().indexOf(graphWindow))));
+      ASSERT_NO_FATAL_FAILURE(PickWindowFromTheWindowMenu(graphWindow));
       break;
     case Road::CtrlTab: {
       QTest::keyClick(Window(), Qt::Key_Tab, Qt::ControlModifier);

@@ -37,6 +37,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -921,6 +922,71 @@ TEST_F(OnlineCommandsTest, AnEditEndedByEnterWaitsInThePaneForF5WhateverComesBet
     EXPECT_EQ(Bin(m_Block), std::stod(bin));
     EXPECT_EQ(ShownParameter(QStringLiteral("Bin (sec)")), std::stod(bin)) << "a fetch put another value in the pane";
   }
+  m_Answer = kAnswerYes;
+  OnlineAction(ID_ONLINE_DISCONNECT)->trigger();
+}
+
+// A Bin typed and ended by Enter, then the data window's tab clicked and
+// the graph window's tab clicked again, during a session: the pane still
+// shows the value typed and F5 applies it, also when a unit was renamed in
+// the data window meanwhile and fetches came.
+TEST_F(OnlineCommandsTest, AnEditEndedByEnterOutlivesALookAtTheDataWindow) {
+  StartBinEdits();
+  if (HasFatalFailure())
+    return;
+  CMainFrame* frame = m_App->MainFrame();
+  QMdiArea* area = frame->MdiArea();
+  QMdiSubWindow* graphWindow = nullptr;
+  QMdiSubWindow* dataWindow = nullptr;
+  for (QMdiSubWindow* sub : area->subWindowList()) {
+    if (sub->isAncestorOf(m_View))
+      graphWindow = sub;
+    if (sub->findChild<CFileSumView*>())
+      dataWindow = sub;
+  }
+  ASSERT_NE(graphWindow, nullptr);
+  ASSERT_NE(dataWindow, nullptr) << "the session has no data window";
+  auto* bar = area->findChild<QTabBar*>();
+  ASSERT_TRUE(bar && bar->isVisible()) << "the windows are not in tabs";
+  const auto clickTab = [&](QMdiSubWindow* target) {
+    const int i = static_cast<int>(area->subWindowList().indexOf(target));
+    ASSERT_GE(i, 0);
+    QTest::mouseClick(m_Window, Qt::LeftButton, {}, bar->mapTo(frame, bar->tabRect(i).center()));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(area->activeSubWindow(), target);
+  };
+  CPar* unit = m_Doc->FindVariable("dsp001a");
+  ASSERT_NE(unit, nullptr);
+  const struct {
+    const char* what;
+    bool rename;
+    const char* bin;
+  } cases[] = {
+      {"nothing renamed", false, "0.0002"},
+      {"a unit renamed in the data window", true, "0.0003"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(TypeAndEnter(m_Row, c.bin)) << "no edit opened on the double-click and ended by Enter";
+    ASSERT_NO_FATAL_FAILURE(clickTab(dataWindow));
+    if (c.rename) {
+      unit->m_Name += "r";
+      m_Doc->TellGraphsOfRename();
+      m_Doc->UpdateAllViews(nullptr, HINT_NONE);
+    }
+    FetchWith({});
+    ASSERT_NO_FATAL_FAILURE(clickTab(graphWindow));
+    FetchWith({});
+    EXPECT_EQ(ShownParameter(QStringLiteral("Bin (sec)")), std::stod(c.bin)) << "the pane lost the value typed";
+    // The keys are the page's: a click on the Bin row's name gives them to the pane.
+    CControlGrid* grid = m_App->m_pParGrid;
+    const QRect name = grid->visualRect(grid->CellIndex(m_Row, 1));
+    QTest::mouseClick(m_Window, Qt::LeftButton, {}, grid->viewport()->mapTo(frame, name.center()));
+    QTest::keyClick(m_Window, Qt::Key_F5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Bin(m_Block) == std::stod(c.bin); }, kEventWaitMs))
+        << "F5 did not apply the value typed; the page has " << Bin(m_Block);
+  }
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
   m_Answer = kAnswerYes;
   OnlineAction(ID_ONLINE_DISCONNECT)->trigger();
 }
