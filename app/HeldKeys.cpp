@@ -451,11 +451,7 @@ void CHeldKeys::Take(const PumpOutcome& out) {
   m_Press = out.m_Press;
   if (out.m_Action == PumpAction::Refuse)
     if (CMainFrame* frame = m_App.MainFrame()) {
-      const QString text = QString::fromUtf8(PumpWordText(out.m_Word));
-      if (out.m_Word == PumpWord::KeysRefusedIdle)
-        frame->ShowStatusNote(text);
-      else
-        frame->NoteCloseWaits(text);
+      frame->NoteCloseWaits(QString::fromUtf8(PumpWordText(out.m_Word)));
     }
   Watch();
 }
