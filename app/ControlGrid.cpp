@@ -562,6 +562,11 @@ void CControlGrid::OnComboChosen(QWidget* editor, int row, int index)
 {
     if (index < 0 || row < 1 || row > m_Core.RowCount())
         return;
+    // A list whose cell the grid no longer shows (its rows were filled
+    // again while the list was open, or the edit has ended) picks nothing:
+    // its row may show another parameter now, or none.
+    if (!editor || editor != m_Delegate->OpenEditor())
+        return;
     // The same choice reaches the grid at the close-up and at the end of the edit.
     if (m_Core.Row(row).m_Value.m_Text == std::to_string(index))
         return;
