@@ -145,8 +145,9 @@ int CQelDoc::HasView(const IDocView* view) const
 
 void CQelDoc::UpdateAllViews(IDocView* sender, int hint)
 {
-    if (hint == HINT_VARIABLES_DELETED || hint == HINT_VARIABLES_ADDED || hint == HINT_VARIABLE_RENAMED)
-        TellListsOfVariables();
+    // Whatever the notice says (an online fetch's new unit comes with the
+    // notice of new values), the lists hear when the variables differ.
+    TellListsOfVariables();
     // A view may close itself on a notice; walk a copy.
     std::vector<IDocView*> views = m_Views;
     for (IDocView* view : views) {

@@ -363,6 +363,9 @@ TEST_F(DocTest, OpenListsHearOfAChangeOfTheVariablesBeforeTheViews)
          "lists, the views had 0"},
         {"a notice of a rename when none was", [] {}, HINT_VARIABLE_RENAMED, "nothing"},
         {"values changed", [&] { doc->m_Neurons[0]->m_Timestamps.push_back(5); }, HINT_VALUES_CHANGED, "nothing"},
+        {"a unit added with new values, as an online fetch adds it",
+         [&] { doc->m_Neurons.push_back(Timestamps("unit9", {4})); }, HINT_VALUES_CHANGED, "lists, the views had 0"},
+        {"a notice of a recalculation", [] {}, HINT_ANALYSIS_RECALCULATED, "nothing"},
         {"the selection changed", [] {}, HINT_SELECTION_CHANGED, "nothing"},
         {"a variable deleted", [&] {
              delete doc->m_Neurons.back();

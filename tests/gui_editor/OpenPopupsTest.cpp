@@ -141,7 +141,7 @@ protected:
   }
 
   // The neighbours' table: each list open while each change runs.
-  void EveryListClosesWhenAScriptChangesWhatItNames(const std::vector<ListRow>& lists);
+  void EveryListClosesWhenAScriptChangesWhatItNames(const std::vector<ListRow>& lists, QSize size);
 
   std::unique_ptr<CSrpChannel> m_Editor;
   std::vector<SrpFrame> m_Frames;
@@ -152,28 +152,41 @@ protected:
 // no other document, and closes none.
 TEST_F(OpenPopupsTest, AMenuOpenOverADocumentAScriptClosesActsOnNothingElse) {
   StartShown();
-  CQelDoc* first = Open("first.qel");
-  ASSERT_NE(first, nullptr);
-  CQelDoc* front = Open("front.qel");
-  ASSERT_NE(front, nullptr);
-  ASSERT_NE(front, first);
-  first->SetModifiedFlag(true);
-  front->SetModifiedFlag(true);
   m_Answer = kAnswerCancel;
-  QMenu* file = OpenMenuBarMenu(QStringLiteral("&File"));
-  ASSERT_NE(file, nullptr) << "the File menu did not open";
-  QAction* close = Item(file, QStringLiteral("Close"));
-  ASSERT_NE(close, nullptr);
-  const QPoint closeAt = file->mapToGlobal(file->actionGeometry(close).center());
+  for (const QSize size : {QSize(1600, 1000), QSize(1366, 768)}) {
+    SCOPED_TRACE(size.width());
+    m_App->MainFrame()->resize(size);
+    for (CQelDoc* doc : std::vector<CQelDoc*>(m_App->OpenDocuments())) {
+      doc->SetModifiedFlag(false);
+      m_App->CloseDocument(doc);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_Shown.clear();
+    CQelDoc* first = Open("first.qel");
+    ASSERT_NE(first, nullptr);
+    CQelDoc* front = Open("front.qel");
+    ASSERT_NE(front, nullptr);
+    ASSERT_NE(front, first);
+    first->SetModifiedFlag(true);
+    front->SetModifiedFlag(true);
+    QMenu* file = OpenMenuBarMenu(QStringLiteral("&File"));
+    ASSERT_NE(file, nullptr) << "the File menu did not open";
+    QAction* close = Item(file, QStringLiteral("Close"));
+    ASSERT_NE(close, nullptr);
+    const QPoint closeAt = file->mapToGlobal(file->actionGeometry(close).center());
 
-  RunScript("CloseDocument(GetActiveDocument())\n");
-  EXPECT_EQ(m_App->GetActiveDoc(), first);
-  EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menu stayed open over a document that is gone";
-  ClickAt(closeAt);
-  QCoreApplication::processEvents();
-  EXPECT_FALSE(Asked("Save changes to first.qel?")) << "Close acted on a document the menu was not opened over";
-  EXPECT_TRUE(m_App->IsValidDocument(first));
-  m_App->MainFrame()->grab().save(QString::fromStdString(GuiTestOutputDir() + "/open_popups_file_menu.png"));
+    RunScript("CloseDocument(GetActiveDocument())\n");
+    EXPECT_EQ(m_App->GetActiveDoc(), first);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menu stayed open over a document that is gone";
+    ClickAt(closeAt);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Asked("Save changes to first.qel?")) << "Close acted on a document the menu was not opened over";
+    EXPECT_TRUE(m_App->IsValidDocument(first));
+    m_App->MainFrame()->grab().save(QString::fromStdString(GuiTestOutputDir() + "/open_popups_file_menu_" +
+                                                           std::to_string(size.width()) + ".png"));
+    while (QWidget* popup = QApplication::activePopupWidget())
+      popup->close();
+  }
 }
 
 // The Window menu open while a script closes a document: no row of an open
@@ -313,8 +326,8 @@ TEST_F(OpenPopupsTest, AComboListOpenWhileAScriptAddsAVariableLeavesNoCellBehind
 // changes nothing leaves it open. (Context menus and dialogs run a loop of
 // their own: a script waits until they are closed, QelLinkTest.)
 
-void OpenPopupsTest::EveryListClosesWhenAScriptChangesWhatItNames(const std::vector<ListRow>& lists) {
-  StartShown();
+void OpenPopupsTest::EveryListClosesWhenAScriptChangesWhatItNames(const std::vector<ListRow>& lists, QSize size) {
+  StartShown(size.width(), size.height());
   const std::string other = WriteRecording("other.qel", 2);
   const struct {
     const char* name;
@@ -402,12 +415,14 @@ void OpenPopupsTest::EveryListClosesWhenAScriptChangesWhatItNames(const std::vec
 
 TEST_F(OpenPopupsTest, EveryOpenMenuClosesWhenAScriptChangesWhatItNames) {
   EveryListClosesWhenAScriptChangesWhatItNames(
-      {{"File menu", List::FileMenu}, {"Window menu", List::WindowMenu}, {"Recent Files", List::RecentFiles}});
+      {{"File menu", List::FileMenu}, {"Window menu", List::WindowMenu}, {"Recent Files", List::RecentFiles}},
+      QSize(1600, 1000));
 }
 
 TEST_F(OpenPopupsTest, EveryOpenListOfTheParametersPaneClosesWhenAScriptChangesWhatItNames) {
   EveryListClosesWhenAScriptChangesWhatItNames(
-      {{"Reference list", List::ReferenceList}, {"Interval filter list", List::IntervalFilterList}});
+      {{"Reference list", List::ReferenceList}, {"Interval filter list", List::IntervalFilterList}},
+      QSize(1366, 768));
 }
 
 } // namespace
