@@ -60,9 +60,14 @@ public:
     const int flag = app ? app->m_CrosscorrHelpFlag : 0;
     if (app)
       app->m_CrosscorrHelpFlag = sheet.GetType() == kCrosscorrelogramType ? 1 : 0;
-    const int result = CAnalysisSheetDlg::Run(sheet, SelectionFor(sheet.GetDocument()), Owner());
+    // Meanwhile the status says that the dialog waits, not that Velmora is ready.
     if (app)
+      app->NoteBoxWaits(true);
+    const int result = CAnalysisSheetDlg::Run(sheet, SelectionFor(sheet.GetDocument()), Owner());
+    if (app) {
+      app->NoteBoxWaits(false);
       app->m_CrosscorrHelpFlag = flag;
+    }
     return result;
   }
   bool IsNewWindowAllowed() const override

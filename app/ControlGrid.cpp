@@ -570,8 +570,13 @@ void CControlGrid::OnComboChosen(QWidget* editor, int row, int index)
 {
     if (index < 0 || row < 1 || row > m_Core.RowCount())
         return;
+    // A list whose cell the grid no longer shows (its rows were filled
+    // again while the list was open, or the edit has ended) picks nothing:
+    // its row may show another parameter now, or none.
+    if (!editor || editor != m_Delegate->OpenEditor())
+        return;
     QPointer<QWidget> alive(editor);
-    const QVariant shown = editor ? editor->property("gridChoices") : QVariant();
+    const QVariant shown = editor->property("gridChoices");
     if (m_Core.Row(row).m_Value.m_Kind == GridCellKind::Choice && shown.isValid()) {
         // The line of the list the user saw, which a run may have changed
         // under it.

@@ -411,10 +411,24 @@ bool CHeldKeys::DecideClick(QObject* receiver, QMouseEvent* e, PumpInput in) {
       const QPointer<QAction> action = CommandAt(*menu, local);
       while (QWidget* popup = QApplication::activePopupWidget())
         popup->close();
+      // The command acts on the window in front: on the one the menu was
+      // opened over, or on nothing once the computation has closed it or put
+      // another in front.
+      CMainFrame* frame = m_App.MainFrame();
+      QMdiSubWindow* front = frame ? frame->MdiArea()->currentSubWindow() : nullptr;
       HoldWork(
-          [action] {
-            if (action && action->isEnabled())
-              action->trigger();
+          [action, hadFront = front != nullptr, front = QPointer<QMdiSubWindow>(front)] {
+            if (!action || !action->isEnabled())
+              return;
+            CQelApp* app = CQelApp::Get();
+            CMainFrame* frame = app ? app->MainFrame() : nullptr;
+            if (hadFront && frame && frame->MdiArea()->currentSubWindow() != front) {
+              frame->ShowStatusNote(QStringLiteral("\"%1\" was not carried out: the window it was picked for is no "
+                                                   "longer in front.")
+                                        .arg(action->text().remove(QLatin1Char('&'))));
+              return;
+            }
+            action->trigger();
           },
           out.m_Word);
     } else if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
@@ -451,11 +465,7 @@ void CHeldKeys::Take(const PumpOutcome& out) {
   m_Press = out.m_Press;
   if (out.m_Action == PumpAction::Refuse)
     if (CMainFrame* frame = m_App.MainFrame()) {
-      const QString text = QString::fromUtf8(PumpWordText(out.m_Word));
-      if (out.m_Word == PumpWord::KeysRefusedIdle)
-        frame->ShowStatusNote(text);
-      else
-        frame->NoteCloseWaits(text);
+      frame->NoteCloseWaits(QString::fromUtf8(PumpWordText(out.m_Word)));
     }
   Watch();
 }

@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QFocusEvent>
@@ -1015,7 +1016,29 @@ void CMainFrame::UpdateStatusPanes() {
   m_StatusPanes[3]->setText(QStringLiteral("Template: %1").arg(ActiveTemplateName()));
 }
 
+void CMainFrame::ClosePopupsForAChange() {
+  // The innermost first (a submenu, then its menu); a combo box's list
+  // closes through its box, which then shows its own choice again.
+  QWidget* last = nullptr;
+  while (QWidget* popup = QApplication::activePopupWidget()) {
+    if (popup == last) {
+      popup->hide();
+      continue;
+    }
+    last = popup;
+    if (auto* combo = qobject_cast<QComboBox*>(popup->parentWidget()))
+      combo->hidePopup();
+    else
+      popup->close();
+  }
+}
+
 void CMainFrame::OnSubWindowActivated(QMdiSubWindow* sub) {
+  // Another window in front: a menu open over the one before acts on it no more.
+  if (sub && sub != m_ListedFront) {
+    m_ListedFront = sub;
+    ClosePopupsForAChange();
+  }
   // The keys of the document commands (Ctrl+S, Ctrl+W) follow the new
   // window at once, once it has finished opening.
   QTimer::singleShot(0, this, [this] { UpdateCommands(); });
@@ -1124,6 +1147,9 @@ void CMainFrame::AddChildFrame(QWidget* frame) {
     sub = m_MdiArea->addSubWindow(frame);
   else
     m_MdiArea->addSubWindow(sub);
+  // The Window menu and the menus that act on the window in front list it.
+  ClosePopupsForAChange();
+  connect(sub, &QObject::destroyed, this, [] { ClosePopupsForAChange(); });
   // The window's own menu (a tiled window's title bar opens it) names Close
   // with the keys of Window > Close Window, which own them: two owners of
   // a key make Qt refuse it, and Ctrl+W would do nothing.

@@ -222,6 +222,12 @@ public:
   // A newly active window starts with a clean status bar: no cursor readout
   // or message of the window before it.
   void OnSubWindowActivated(QMdiSubWindow* sub);
+  // Documents, their variables or their windows change under a script, a
+  // call or a fetch: every pop-up open meanwhile (a menu of the menu bar, a
+  // combo box's list, a context menu) closes first, as a click beside it
+  // would close it, so that no pick from it lands on something it did not
+  // show; a menu shows what is there when it opens again.
+  static void ClosePopupsForAChange();
   void OnShowProperties();
   void OnFileNew();
   void OnFileSave();
@@ -266,6 +272,7 @@ private:
   QMenu* m_RecentMenu = nullptr;
   QMenu* m_WindowMenu = nullptr;
   QPointer<QMdiSubWindow> m_StatusOwner; // the window the status bar speaks for
+  QPointer<QMdiSubWindow> m_ListedFront;  // the window in front, as the pop-ups open now show it
   int m_BoxesOpen = 0;                    // the program's boxes that wait for an answer
   QString m_NoteAfterBox;                 // the note said again once they are answered
   QAction* m_ViewBarsEnd = nullptr; // the separator after the View menu's bars

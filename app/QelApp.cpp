@@ -319,6 +319,8 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   WatchModalLoops();
   // A closed dialog gives the keys back to the window it belonged to.
   ReturnActivationAfterDialogs();
+  // A pop-up open while documents, variables or windows change closes first.
+  SetDocListsWatcher([] { CMainFrame::ClosePopupsForAChange(); });
   // Whoever shows a box, the status says that it waits for its answer.
   SetBoxWaitWatcher([](bool waits) {
     if (CQelApp* app = CQelApp::Get())

@@ -109,6 +109,10 @@ public:
   bool BoxWaits() const {
     return !m_BoxCalculationDepths.empty() && m_BoxCalculationDepths.back() == m_CalculationDepth;
   }
+  // A box of the program (or a dialog such as an analysis's properties)
+  // begins to wait for its answer, or has it: the status bar says meanwhile
+  // that it waits (qtplatform/MessageBox.h).
+  void NoteBoxWaits(bool waits);
   // A new window whose first computation the user stopped has closed: the
   // status says so instead of the note that the page is as it was.
   void NoteStoppedWindowClosed();
@@ -508,9 +512,6 @@ private:
   int m_PumpDepth = 0;
   // The calculation depth under each box that waits, innermost last.
   std::vector<int> m_BoxCalculationDepths;
-  // A box of the program begins to wait for its answer, or has it: the
-  // status bar says meanwhile that it waits (qtplatform/MessageBox.h).
-  void NoteBoxWaits(bool waits);
   // Where a message's text goes, once it names what it is about.
   int RouteMessage(int icon, const std::string& text);
   int m_BusyDepth = 0;

@@ -333,6 +333,8 @@ CQelDoc* CQelApp::OpenDocumentByPath(const std::string& path) {
 void CQelApp::CloseDocument(CQelDoc* doc) {
   if (!IsValidDocument(doc))
     return;
+  // A menu or a list open meanwhile names the document or acts on it.
+  TellDocListsOfChange();
   // Each window detaches itself as it closes; the last one ends the document.
   const std::vector<IDocView*> views = doc->GetViews();
   for (IDocView* view : views) {

@@ -11,6 +11,7 @@
 #include "document/DocData.h"
 #include "document/Par.h"
 #include "models/grids/IntGridModel.h"
+#include "platform/Format.h"
 #include "platform/Helpers.h"
 
 namespace {
@@ -242,11 +243,9 @@ std::vector<std::pair<double, double>> CEpochTable::ReadIntervals(std::string& m
         const std::string* texts[2] = {&r.start, &r.end};
         for (int c = 0; c < 2; ++c)
             if (!ParseDoubleStrict(*texts[c], cells[c]) || !std::isfinite(cells[c])) {
-                char text[256];
-                std::snprintf(text, sizeof(text),
-                              "Unable to convert %s to number (cell %d,%d).\nOnly the first %d epochs are saved.",
-                              texts[c]->c_str(), static_cast<int>(row) + 1, c + 1, static_cast<int>(epochs.size()));
-                message = text;
+                message = FormatString("Unable to convert %s to number (cell %d,%d).\n", texts[c]->c_str(),
+                                       static_cast<int>(row) + 1, c + 1) +
+                          SavedRowsText(static_cast<int>(epochs.size()), true);
                 return epochs;
             }
         epochs.emplace_back(std::floor(cells[0] * m_Frequency + 0.5), std::floor(cells[1] * m_Frequency + 0.5));

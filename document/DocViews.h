@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,3 +75,14 @@ public:
     // A variable of the list was renamed.
     virtual void OnVariableRenamed() {}
 };
+
+// Lists that name the documents, their variables or their windows and may
+// stay open while a script, a call or a fetch changes them (a menu, a combo
+// box's list): told of a change before any window shows it, so that they
+// close (or are filled again) first and a pick from them never lands on
+// something else. The application sets one watcher; the core's tests none.
+using DocListsWatcher = std::function<void()>;
+void SetDocListsWatcher(DocListsWatcher watcher);
+// Tells the watcher: a document is about to close, or its variables, or
+// the windows that show documents, have changed.
+void TellDocListsOfChange();

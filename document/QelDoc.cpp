@@ -69,8 +69,43 @@ int CQelDoc::OnNewDocument(const ImportOptions& options)
     return 1;
 }
 
+namespace {
+
+DocListsWatcher& ListsWatcher()
+{
+    static DocListsWatcher watcher;
+    return watcher;
+}
+
+} // namespace
+
+void SetDocListsWatcher(DocListsWatcher watcher)
+{
+    ListsWatcher() = std::move(watcher);
+}
+
+void TellDocListsOfChange()
+{
+    if (ListsWatcher())
+        ListsWatcher()();
+}
+
+void CQelDoc::TellListsOfVariables()
+{
+    std::vector<std::pair<const CPar*, std::string>> listed;
+    listed.reserve(m_AllVars.size());
+    for (const CPar* var : m_AllVars)
+        if (var)
+            listed.emplace_back(var, var->m_Name);
+    if (listed == m_ListedVars)
+        return;
+    m_ListedVars = std::move(listed);
+    TellDocListsOfChange();
+}
+
 void CQelDoc::OnCloseDocument()
 {
+    TellDocListsOfChange();
     std::vector<IDocView*> views = m_Views;
     for (IDocView* view : views) {
         if (IDocFrame* frame = view->GetFrame())
@@ -110,6 +145,9 @@ int CQelDoc::HasView(const IDocView* view) const
 
 void CQelDoc::UpdateAllViews(IDocView* sender, int hint)
 {
+    // Whatever the notice says (an online fetch's new unit comes with the
+    // notice of new values), the lists hear when the variables differ.
+    TellListsOfVariables();
     // A view may close itself on a notice; walk a copy.
     std::vector<IDocView*> views = m_Views;
     for (IDocView* view : views) {
@@ -585,6 +623,7 @@ void CQelDoc::DeleteFromList(ParList& list, CPar* var)
 
 void CQelDoc::NotifyDataViews(bool withWaveforms)
 {
+    TellListsOfVariables();
     std::vector<IDocView*> views = m_Views;
     for (IDocView* view : views) {
         if (!HasView(view))

@@ -807,6 +807,7 @@ std::string CQelDoc::RenameClosedWindowsText(const std::vector<std::string>& cap
 
 void CQelDoc::TellGraphsOfRename()
 {
+    TellListsOfVariables();
     // A window that closes while it follows leaves the list.
     const std::vector<IDocView*> views = m_Views;
     for (IDocView* view : views)

@@ -72,9 +72,11 @@ PumpOutcome Computing(const PumpInput& in, PumpOutcome out) {
     return With(out, PumpAction::Close);
   if (IsKey(event)) {
     // A question or dialog shown meanwhile answers at once: its caller waits
-    // for the computation anyway.
-    if (in.m_Target == PumpTarget::Dialog)
+    // for the computation anyway. The keys after it go where the focus is.
+    if (in.m_Target == PumpTarget::Dialog) {
+      out.m_RefusedClick = RefusedClick::None;
       return out;
+    }
     // A release whose press reached its widget before the computation (F5
     // down just before a fetch began) ends that key where it went, after
     // the computation; one whose press is held goes with it.
@@ -99,6 +101,9 @@ PumpOutcome Computing(const PumpInput& in, PumpOutcome out) {
     out.m_Press = PressFate::Swallowed;
     switch (in.m_Target) {
     case PumpTarget::Dialog:
+      out.m_RefusedClick = RefusedClick::None;
+      out.m_Press = PressFate::Passed;
+      return out;
     case PumpTarget::Menu:
     case PumpTarget::MenuCommand:
     case PumpTarget::TabCloseBox:
@@ -142,28 +147,17 @@ PumpOutcome Computing(const PumpInput& in, PumpOutcome out) {
 
 PumpOutcome Idle(const PumpInput& in, PumpOutcome out) {
   const PumpEvent event = in.m_Event;
-  // The computation of a click refused with nothing typed has returned.
-  if (out.m_RefusedClick == RefusedClick::Refused)
-    out.m_RefusedClick = RefusedClick::None;
+  // The computation has returned: what a click refused during it shut out
+  // ends, and the keys go where the focus is (after the keys typed before
+  // the click, which may still wait to be carried out).
+  out.m_RefusedClick = RefusedClick::None;
   if (IsPress(event)) {
     // A click says where the keys after it go; the keys typed before it are
     // carried out first, where they were typed.
-    out.m_RefusedClick = RefusedClick::None;
     out.m_Press = PressFate::Passed;
     return With(out, in.m_KeysWaiting ? PumpAction::PassAfterKeys : PumpAction::Pass);
   }
-  if (!IsKey(event) || in.m_Target == PumpTarget::Dialog)
-    return out;
-  // The field's editor has closed, or the keyboard moves on from it.
-  if (out.m_RefusedClick == RefusedClick::AfterTyping &&
-      (in.m_Target != PumpTarget::TypedField || event == PumpEvent::MoveKey || event == PumpEvent::CancelKey))
-    out.m_RefusedClick = RefusedClick::None;
-  // Only what is typed waits for a click: a command's key and a shortcut
-  // act where the focus is, as they would without the click, and a
-  // modifier pressed for them types nothing.
-  if (out.m_RefusedClick != RefusedClick::None && event == PumpEvent::Key)
-    return With(out, PumpAction::Refuse, PumpWord::KeysRefusedIdle);
-  if (!in.m_KeysWaiting)
+  if (!IsKey(event) || in.m_Target == PumpTarget::Dialog || !in.m_KeysWaiting)
     return out;
   // Newer keys join those that wait, so none overtakes an older one; a
   // release whose press is held goes with it.
@@ -179,15 +173,17 @@ PumpOutcome DecidePumpInput(const PumpInput& in) {
   out.m_RefusedClick = in.m_RefusedClick;
   out.m_Press = in.m_Press;
   if (in.m_Event == PumpEvent::Returned) {
-    // Shortcuts and command keys never wait past the computation; typed keys
-    // still do while the field typed into before the click keeps the focus.
-    if (out.m_RefusedClick == RefusedClick::Refused)
-      out.m_RefusedClick = RefusedClick::None;
+    // What a refused click shut out ends with its computation: the keys
+    // after it go where the focus is, as the status bar showed it then.
+    out.m_RefusedClick = RefusedClick::None;
     return out;
   }
-  // A dialog's own loop gets its input as usual, or nobody could answer it.
-  if (in.m_ModalLoop)
+  // A dialog's own loop gets its input as usual, or nobody could answer it;
+  // after a dialog the keys go where the focus is, refused click or not.
+  if (in.m_ModalLoop) {
+    out.m_RefusedClick = RefusedClick::None;
     return out;
+  }
   if (in.m_Event == PumpEvent::Release)
     return Release(in, out);
   return in.m_Computing ? Computing(in, out) : Idle(in, out);
@@ -200,9 +196,6 @@ const char* PumpWordText(PumpWord word) {
   case PumpWord::KeysRefused:
     return "The keys typed after a click that was not carried out were not carried out either: Velmora is "
            "calculating (Esc stops).";
-  case PumpWord::KeysRefusedIdle:
-    return "The keys typed after a click that was not carried out were not carried out either: click where they "
-           "go.";
   case PumpWord::Waits: // the held command's own word (IAppShell::HoldWhileBusy)
   case PumpWord::None:
     break;

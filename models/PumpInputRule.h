@@ -47,14 +47,16 @@ enum class PumpTarget {
 };
 
 // The click refused during a computation, for the keys typed after it,
-// which were meant for what was clicked.
+// which were meant for what was clicked. Either ends when the computation
+// returns (after the keys typed before the click have been carried out),
+// when Esc stops it, or when a dialog takes input meanwhile: the keys after
+// that go where the focus is.
 enum class RefusedClick {
   None,
-  Refused,     // a click refused with nothing typed into the field that has the focus: the keys after
-               // it are not carried out until the computation returns
+  Refused,     // a click refused with nothing typed into the field that has the focus: the keys
+               // after it are not carried out
   AfterTyping, // a click refused after keys were typed into the field that has the focus: the keys
-               // after it are not carried out while that field keeps the focus (its editor is open),
-               // shortcuts and command keys only until the computation returns
+               // after it are not carried out while that field keeps the focus (its editor is open)
 };
 
 // What became of the last press, for its release.
@@ -90,7 +92,7 @@ enum class PumpAction {
 };
 
 // The status bar's word that goes with an outcome.
-enum class PumpWord { None, Waits, ClickRefused, KeysRefused, KeysRefusedIdle };
+enum class PumpWord { None, Waits, ClickRefused, KeysRefused };
 
 struct PumpOutcome {
   PumpAction m_Action = PumpAction::Pass;

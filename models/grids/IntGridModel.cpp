@@ -185,15 +185,23 @@ bool CIntGridModel::PasteText(const std::string& text, int row, int col)
     return true;
 }
 
+std::string SavedRowsText(int saved, bool epochMode)
+{
+    const char* what = epochMode ? "epoch" : "interval";
+    if (saved == 1)
+        return FormatString("Only the first %s is saved.", what);
+    if (saved == 0)
+        return FormatString("No %ss are saved.", what);
+    return FormatString("Only the first %d %ss are saved.", saved, what);
+}
+
 std::string EmptyRowMessage(int row, bool startEmpty, bool endEmpty, bool textBelow, int saved, bool epochMode)
 {
-    const char* what = epochMode ? "epochs" : "intervals";
     if (startEmpty != endEmpty)
-        return FormatString("Cell %d,%d is empty.\nOnly the first %d %s are saved.", row, startEmpty ? 1 : 2, saved,
-                            what);
+        return FormatString("Cell %d,%d is empty.\n", row, startEmpty ? 1 : 2) + SavedRowsText(saved, epochMode);
     if (startEmpty && textBelow)
-        return FormatString("Row %d is empty, so the rows below it are not read.\nOnly the first %d %s are saved.", row,
-                            saved, what);
+        return FormatString("Row %d is empty, so the rows below it are not read.\n", row) +
+               SavedRowsText(saved, epochMode);
     return std::string();
 }
 
@@ -203,7 +211,6 @@ CPar* CIntGridModel::ReadIntervals()
         m_pIntervals = new CPar("temp", PAR_INTERVALS);
         m_pIntervals->m_Value = m_dTimestampFrequency;
     }
-    const char* what = m_bEpochMode ? "epochs" : "intervals";
     std::vector<int32_t> starts;
     std::vector<int32_t> ends;
     for (int row = 1; row <= m_nRows; ++row) {
@@ -224,8 +231,8 @@ CPar* CIntGridModel::ReadIntervals()
         bool read = true;
         for (int c = 0; c < 2 && read; ++c)
             if (!ParseDoubleStrict(*texts[c], values[c]) || !std::isfinite(values[c])) {
-                DocShowMessage(FormatString("Unable to convert %s to number (cell %d,%d).\nOnly the first %d %s are saved.",
-                                            texts[c]->c_str(), row, c + 1, static_cast<int>(starts.size()), what));
+                DocShowMessage(FormatString("Unable to convert %s to number (cell %d,%d).\n", texts[c]->c_str(), row, c + 1) +
+                               SavedRowsText(static_cast<int>(starts.size()), m_bEpochMode != 0));
                 read = false;
             }
         if (!read)
@@ -237,11 +244,10 @@ CPar* CIntGridModel::ReadIntervals()
         for (size_t k = 0; k < starts.size(); ++k) {
             std::string message;
             if (ends[k] < starts[k])
-                message = FormatString("The interval in row %d ends before it starts.\nOnly the first %d intervals are saved.",
-                                       static_cast<int>(k) + 1, static_cast<int>(k));
+                message = FormatString("The interval in row %d ends before it starts.\n", static_cast<int>(k) + 1) +
+                          SavedRowsText(static_cast<int>(k), false);
             else if (k > 0 && starts[k] < ends[k - 1])
-                message = FormatString("Overlapped intervals are not supported.\nOnly the first %d intervals are saved.",
-                                       static_cast<int>(k));
+                message = "Overlapped intervals are not supported.\n" + SavedRowsText(static_cast<int>(k), false);
             if (!message.empty()) {
                 DocShowMessage(message);
                 starts.resize(k);

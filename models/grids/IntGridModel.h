@@ -15,6 +15,9 @@ class CPar;
 // or text in a row below it), the message that names the row; "" when
 // nothing typed is left out. saved: the rows read before it.
 std::string EmptyRowMessage(int row, bool startEmpty, bool endEmpty, bool textBelow, int saved, bool epochMode);
+// The line that ends those messages: how many rows of the table were kept
+// ("Only the first 3 epochs are saved.", "Only the first epoch is saved.").
+std::string SavedRowsText(int saved, bool epochMode);
 
 class CIntGridModel : public CGridCells {
 public:

@@ -65,7 +65,7 @@ TEST(EpochTable, RowsBeforeTheFirstBadCellAreKept)
     grid.Load(table, 1000.0);
     grid.m_Rows = {{"0", "1.5"}, {"2", "x"}, {"3", "4"}};
     const std::string message = grid.Write(table);
-    EXPECT_EQ(message, "Unable to convert x to number (cell 2,2).\nOnly the first 1 epochs are saved.");
+    EXPECT_EQ(message, "Unable to convert x to number (cell 2,2).\nOnly the first epoch is saved.");
     ASSERT_EQ(table.m_SubValues.size(), 1u);
     EXPECT_EQ(table.m_SubValues[0]->m_Name, "epoch");
     EXPECT_EQ(table.m_SubValues[0]->m_High, 1500.0);
@@ -85,10 +85,10 @@ TEST(EpochTable, AnEmptyRowAboveTypedRowsIsNamed)
     };
     const std::vector<Case> cases = {
         {{{"", ""}, {"0", "1"}, {"2", "3"}}, 0,
-         "Row 1 is empty, so the rows below it are not read.\nOnly the first 0 epochs are saved."},
+         "Row 1 is empty, so the rows below it are not read.\nNo epochs are saved."},
         {{{"0", "1"}, {"", ""}, {"", ""}, {"4", "5"}}, 1,
-         "Row 2 is empty, so the rows below it are not read.\nOnly the first 1 epochs are saved."},
-        {{{"0", "1"}, {"2", ""}}, 1, "Cell 2,2 is empty.\nOnly the first 1 epochs are saved."},
+         "Row 2 is empty, so the rows below it are not read.\nOnly the first epoch is saved."},
+        {{{"0", "1"}, {"2", ""}}, 1, "Cell 2,2 is empty.\nOnly the first epoch is saved."},
         {{{"0", "1"}, {"2", "3"}, {"", ""}, {"", ""}}, 2, ""},
     };
     for (const Case& c : cases) {

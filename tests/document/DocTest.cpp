@@ -8,6 +8,10 @@
 #include "document/ReaderKind.h"
 #include "io/ReaderOptions.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace {
 
 class DocTest : public DocTestBase {};
@@ -321,6 +325,60 @@ TEST_F(DocTest, ViewsAndResultRefresh)
     doc->UpdateAllViews(&graph, HINT_SELECTION_CHANGED);
     EXPECT_TRUE(graph.m_Hints.empty());
     EXPECT_EQ(numbers.m_Hints, (std::vector<int>{HINT_SELECTION_CHANGED}));
+}
+
+// The lists open meanwhile hear of a change of the variables before any
+// view does, once for each change of their names or of the variables
+// themselves, never for a notice that changes neither; and of a document
+// about to close.
+TEST_F(DocTest, OpenListsHearOfAChangeOfTheVariablesBeforeTheViews)
+{
+    auto doc = EmptyDoc(1.0);
+    doc->m_Neurons = {Timestamps("n1", {1}), Timestamps("n2", {2})};
+    doc->FinishImport();
+    FakeDocWindows windows(*doc);
+    FakeDocView& graph = windows.Open(DocViewKind::Graph, "graph");
+    std::vector<std::string> heard;
+    SetDocListsWatcher([&] { heard.push_back("lists, the views had " + std::to_string(graph.m_Hints.size())); });
+    const auto change = [&](const char* what, const std::function<void()>& make, int hint) {
+        heard.clear();
+        graph.m_Hints.clear();
+        make();
+        doc->UpdateVariableLists(SELECT_KEEP);
+        doc->UpdateAllViews(nullptr, hint);
+        return std::string(what) + ": " + (heard.empty() ? "nothing" : heard.front()) +
+               (heard.size() > 1 ? " (twice)" : "");
+    };
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        int hint;
+        const char* heard;
+    } rows[] = {
+        {"the first notice", [] {}, HINT_VARIABLES_ADDED, "lists, the views had 0"},
+        {"a notice of a variable added when none was", [] {}, HINT_VARIABLES_ADDED, "nothing"},
+        {"a variable added", [&] { doc->m_Neurons.push_back(Timestamps("n3", {3})); }, HINT_VARIABLES_ADDED,
+         "lists, the views had 0"},
+        {"a variable renamed", [&] { doc->m_Neurons[0]->m_Name = "first"; }, HINT_VARIABLE_RENAMED,
+         "lists, the views had 0"},
+        {"a notice of a rename when none was", [] {}, HINT_VARIABLE_RENAMED, "nothing"},
+        {"values changed", [&] { doc->m_Neurons[0]->m_Timestamps.push_back(5); }, HINT_VALUES_CHANGED, "nothing"},
+        {"a unit added with new values, as an online fetch adds it",
+         [&] { doc->m_Neurons.push_back(Timestamps("unit9", {4})); }, HINT_VALUES_CHANGED, "lists, the views had 0"},
+        {"a notice of a recalculation", [] {}, HINT_ANALYSIS_RECALCULATED, "nothing"},
+        {"the selection changed", [] {}, HINT_SELECTION_CHANGED, "nothing"},
+        {"a variable deleted", [&] {
+             delete doc->m_Neurons.back();
+             doc->m_Neurons.pop_back();
+         },
+         HINT_VARIABLES_DELETED, "lists, the views had 0"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(change(row.what, row.make, row.hint), std::string(row.what) + ": " + row.heard);
+    heard.clear();
+    doc->OnCloseDocument();
+    EXPECT_EQ(heard.size(), 1u) << "a document about to close";
+    SetDocListsWatcher({});
 }
 
 TEST_F(DocTest, ReadersAreReachedThroughTheirRegistration)

@@ -676,9 +676,9 @@ TEST_F(AppTest, KeysTypedDuringAPumpArriveAfterItInOrder) {
 // A click during a pump leaves the focus where it was: the keys typed
 // before it reach the field they were typed into. A refused click's keys
 // after it, meant for what was clicked, are not carried out anywhere, and
-// the status bar says so, until a click after the computation says where
-// keys go; this for a line edit beside another and for a grid whose cell
-// editor is open when another cell is clicked. A button's
+// the status bar says so, until the computation has returned: then keys go
+// where the focus is; this for a line edit beside another and for a grid
+// whose cell editor is open when another cell is clicked. A button's
 // click waits after the keys before it, and the keys after it go on into
 // the field. A click after the computation, while the keys typed during it
 // still wait, comes after them.
@@ -783,25 +783,26 @@ TEST_F(AppTest, AClickDuringAPumpLeavesTheKeysWithTheFieldTheyWereTypedInto) {
       EXPECT_EQ(clicked.join(QLatin1Char(',')).toStdString(), "x") << "the button's click overtook the key before it";
     }
     if (c.click != Click::AfterTheComputation) {
+      std::string typed = c.first;
       if (!c.meanwhile.empty() && c.meanwhile == dropped) {
-        // After the computation too the keys wait for a click that says
-        // where they go.
+        // Once the computation has returned, keys go where the focus is.
         QTest::keyClick(window, 'v');
-        EXPECT_EQ(first->text().toStdString(), c.first) << "a key after the refused click reached the field";
+        typed += "v";
+        EXPECT_EQ(first->text().toStdString(), typed) << "a key after the computation did not reach the field";
         QTest::mouseClick(window, Qt::LeftButton, {}, first->mapTo(frame, first->rect().center()));
       }
       QTest::keyClick(window, 'w');
-      EXPECT_EQ(first->text().toStdString(), std::string(c.first) + "w");
+      EXPECT_EQ(first->text().toStdString(), typed + "w");
     }
     delete holder;
   }
 }
 
-// After a click refused once keys were typed into a field, only typed keys
-// wait for a click that says where they go: Enter works as soon as the
-// computation has returned, and a click into the field during a later
-// computation gives the field its keys back ("005" and Enter, none lost).
-TEST_F(AppTest, AfterARefusedClickOnlyTypedKeysWaitAndAClickIntoTheFieldEndsIt) {
+// After a click refused once keys were typed into a field, keys go where
+// the focus is as soon as the computation has returned (Enter and a typed
+// key alike), and a click into the field during a later computation gives
+// the field its keys back ("005" and Enter, none lost).
+TEST_F(AppTest, AfterARefusedClickKeysWorkOnceTheComputationReturnedAndAClickIntoTheFieldEndsIt) {
   CMainFrame* frame = StartActive();
   ASSERT_NE(frame, nullptr) << "the main window never became active";
   QWindow* window = frame->windowHandle();
@@ -828,11 +829,11 @@ TEST_F(AppTest, AfterARefusedClickOnlyTypedKeysWaitAndAClickIntoTheFieldEndsIt) 
   progress.End();
   EXPECT_TRUE(QTest::qWaitFor([&] { return first->text() == QStringLiteral("x"); }, kEventWaitMs))
       << "the field has " << first->text().toStdString();
-  // Enter acts at once; a typed key still waits for a click.
+  // Enter acts at once, and so does a typed key.
   QTest::keyClick(window, Qt::Key_Return);
   EXPECT_EQ(entered, QStringList{QStringLiteral("x")}) << "Enter after the computation was not carried out";
   QTest::keyClick(window, 'v');
-  EXPECT_EQ(first->text().toStdString(), "x") << "a typed key after the refused click reached the field";
+  EXPECT_EQ(first->text().toStdString(), "xv") << "a typed key after the computation did not reach the field";
 
   progress.Begin("The next fetch");
   ASSERT_TRUE(InputDuringAPump(
@@ -850,7 +851,7 @@ TEST_F(AppTest, AfterARefusedClickOnlyTypedKeysWaitAndAClickIntoTheFieldEndsIt) 
   progress.End();
   EXPECT_TRUE(QTest::qWaitFor([&] { return entered.size() == 2; }, kEventWaitMs))
       << "the keys after the click into the field never arrived; the field has " << first->text().toStdString();
-  EXPECT_EQ(entered.join(QLatin1Char(',')).toStdString(), "x,x005");
+  EXPECT_EQ(entered.join(QLatin1Char(',')).toStdString(), "x,xv005");
   EXPECT_EQ(second->text().toStdString(), "");
   delete holder;
 }
@@ -858,7 +859,8 @@ TEST_F(AppTest, AfterARefusedClickOnlyTypedKeysWaitAndAClickIntoTheFieldEndsIt) 
 // A modifier pressed alone (on its way to a shortcut) types nothing: after
 // a click refused once keys were typed into a field, Ctrl, Shift, Alt and
 // their like say nothing, during the computation or after it, and the
-// shortcut they lead to works; a typed key still waits for a click.
+// shortcut they lead to works; a typed key after the computation reaches
+// the field.
 TEST_F(AppTest, AModifierAloneAfterARefusedClickIsNoKeyTyped) {
   CMainFrame* frame = StartActive();
   ASSERT_NE(frame, nullptr) << "the main window never became active";
@@ -909,13 +911,13 @@ TEST_F(AppTest, AModifierAloneAfterARefusedClickIsNoKeyTyped) {
     QTest::keyClick(window, Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(commanded, before + 1) << "the shortcut after the modifier did not work";
     EXPECT_NE(frame->statusBar()->currentMessage().toStdString(), keysRefused.toStdString());
-    // A typed key still waits for a click, and says so. (Alt pressed and
+    // A typed key reaches the field, with no word. (Alt pressed and
     // released alone has taken the keys to the menu bar, as it does.)
     if (m.key == Qt::Key_Alt)
       continue;
     QTest::keyClick(window, 'v');
-    EXPECT_EQ(first->text().toStdString(), "x");
-    EXPECT_EQ(frame->statusBar()->currentMessage().toStdString(), keysRefused.toStdString());
+    EXPECT_EQ(first->text().toStdString(), "xv");
+    EXPECT_NE(frame->statusBar()->currentMessage().toStdString(), keysRefused.toStdString());
   }
   delete holder;
 }

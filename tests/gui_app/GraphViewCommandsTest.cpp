@@ -31,6 +31,7 @@
 #include <QPrinter>
 #include <QTimer>
 #include <QScrollBar>
+#include <QStatusBar>
 
 #include <sys/stat.h>
 
@@ -402,6 +403,23 @@ TEST_F(GraphCommandsTest, ContextMenuAndHints) {
   QContextMenuEvent keyboard(QContextMenuEvent::Keyboard, QPoint(40, 40), m_View->mapToGlobal(QPoint(40, 40)));
   QApplication::sendEvent(m_View, &keyboard);
   EXPECT_EQ(m_View->ClickPoint(), QPoint(7, 9));
+}
+
+// While an analysis's properties dialog is open the status bar says that it
+// waits for the dialog, not "Ready"; once it is closed, "Ready" again.
+TEST_F(GraphCommandsTest, TheStatusSaysThatTheAnalysisPropertiesWait) {
+  QStatusBar* status = Frame()->statusBar();
+  Frame()->ShowIdleMessage();
+  ASSERT_EQ(status->currentMessage().toStdString(), "Ready");
+  std::vector<std::string> meanwhile;
+  CAnalysisSheetDlg::SetRunHook([&](CAnalysisSheetDlg& dlg) {
+    meanwhile.push_back(dlg.windowTitle().toStdString() + ": " + status->currentMessage().toStdString());
+    return 0;
+  });
+  m_View->EditAnalysisParameters();
+  CAnalysisSheetDlg::SetRunHook({});
+  EXPECT_EQ(meanwhile, (std::vector<std::string>{"Analysis Properties: Velmora waits for an answer in the box."}));
+  EXPECT_EQ(status->currentMessage().toStdString(), "Ready");
 }
 
 TEST_F(GraphCommandsTest, PrintingAtPrinterResolutionKeepsTheScreenAsItWas) {

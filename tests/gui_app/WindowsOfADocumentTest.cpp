@@ -22,6 +22,7 @@
 #include "graphics/DRect.h"
 #include "graphics/Page.h"
 #include "platform/Options.h"
+#include "platform/Reporting.h"
 #include "views/data/DataChildFrame.h"
 #include "viewers/oned/OneDView.h"
 #include "widgets/ChildFrame.h"
@@ -611,6 +612,89 @@ TEST_F(WindowsOfADocumentTest, AfterADialogClosesTheFocusIsBackInTheParametersPa
     QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_F5);
     EXPECT_DOUBLE_EQ(GetParameterDouble(graph->Block()->m_Params, ParamName::kBinSec, 0.0), std::stod(c.bin))
         << "F5 did not apply the value typed";
+  }
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
+}
+
+// "0.002" typed into the Parameters pane during a computation, then a click
+// on the page, refused; once the computation has returned, Ctrl+O and Esc:
+// the "5" typed then goes where the keys are, with no word that it was not
+// carried out, and Enter and F5 apply what the pane shows then, not the
+// value typed before the click unseen. The same with no dialog between.
+TEST_F(WindowsOfADocumentTest, KeysAfterARefusedClickGoWhereTheFocusIsOnceTheComputationHasReturned) {
+  CQelDoc* doc = nullptr;
+  CQelView* graph = nullptr;
+  CControlGrid* grid = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenRateHistogramsInFront(doc, graph, grid));
+  QWindow* window = Frame()->windowHandle();
+  const std::string keysRefused =
+      "The keys typed after a click that was not carried out were not carried out either: click where they go.";
+  for (const bool dialogBetween : {true, false}) {
+    SCOPED_TRACE(dialogBetween ? "the Open dialog between" : "no dialog between");
+    graph->OnActivateView();
+    Settle();
+    ASSERT_EQ(grid->Core().Element(), graph->Block());
+    const int row = grid->FindParam("Bin (sec)") + 1;
+    ASSERT_GT(row, 0);
+    const QModelIndex index = grid->CellIndex(row, 2);
+    grid->scrollTo(index);
+    QTest::mouseDClick(window, Qt::LeftButton, {}, grid->viewport()->mapTo(Frame(), grid->visualRect(index).center()));
+    ASSERT_TRUE(grid->IsEditing()) << "no editor opened on the double-click";
+    QTest::keyClick(window, Qt::Key_End);
+    QTest::keyClick(window, Qt::Key_Home, Qt::ShiftModifier);
+    const QPoint onThePage = graph->viewport()->mapTo(Frame(), graph->viewport()->rect().center());
+    // The computation's pump gets the keys and the click.
+    bool made = false;
+    CProgressReporting progress;
+    progress.Begin("A fetch");
+    QTimer::singleShot(0, Frame(), [&] {
+      for (const char* k = "0.002"; *k; ++k)
+        QTest::keyClick(window, *k);
+      QTest::mouseClick(window, Qt::LeftButton, {}, onThePage);
+      made = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          progress.IsCancelled();
+          return made;
+        },
+        kEventWaitMs))
+        << "the computation's pump never ran the input";
+    progress.End();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_App->IsBusy(); }, kEventWaitMs));
+    Settle();
+    if (dialogBetween) {
+      bool seen = false;
+      QTimer watch;
+      watch.setInterval(10);
+      QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || QGuiApplication::focusWindow() != dialog->windowHandle())
+          return;
+        watch.stop();
+        seen = true;
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+      });
+      watch.start();
+      QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return seen && !QApplication::activeModalWidget(); }, kEventWaitMs))
+          << "the Open dialog did not open and close";
+      ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == window; }, kEventWaitMs))
+          << "the main window did not get the keys back";
+      Settle();
+    }
+    Frame()->statusBar()->clearMessage();
+    QTest::keyClick(QGuiApplication::focusWindow(), '5');
+    EXPECT_NE(Frame()->statusBar()->currentMessage().toStdString(), keysRefused);
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+    Settle();
+    const std::string shown = grid->Core().Row(row).m_Value.m_Text;
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_F5);
+    Settle();
+    const double applied = GetParameterDouble(graph->Block()->m_Params, ParamName::kBinSec, 0.0);
+    EXPECT_NE(applied, 0.002) << "the value typed before the refused click was applied; the pane showed " << shown;
+    EXPECT_NE(shown.find('5'), std::string::npos) << "the 5 typed after the computation is not in the pane";
+    EXPECT_DOUBLE_EQ(applied, std::stod(shown)) << "F5 applied another value than the pane showed";
   }
   EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
 }

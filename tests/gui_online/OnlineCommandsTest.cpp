@@ -761,6 +761,50 @@ TEST_F(OnlineCommandsTest, RenamingAnUntickedUnitKeepsTheGraphWindows) {
   OnlineAction(ID_ONLINE_DISCONNECT)->trigger();
 }
 
+// A menu left open while the fetches run: a fetch that adds no unit leaves
+// it open; the fetch that brings a new unit closes it before any window
+// shows the unit, as a script's new variable does.
+TEST_F(OnlineCommandsTest, AFetchThatAddsAUnitClosesTheMenuOpenMeanwhile) {
+  StartOnline();
+  CQelDoc* doc = nullptr;
+  ConnectAndShow("tick 25\nbatch\nspike 1 1 0\nbatch\nspike 1 1 8000\nbatch\nspike 1 1 16000\nbatch\nspike 1 1 "
+                 "24000\nspike 1 2 24500\nbatch\nspike 1 1 32000\n",
+                 doc);
+  if (HasFatalFailure())
+    return;
+  CMainFrame* frame = m_App->MainFrame();
+  QMenuBar* bar = frame->menuBar();
+  QAction* window = nullptr;
+  for (QAction* a : bar->actions())
+    if (a->text() == QStringLiteral("&Window"))
+      window = a;
+  ASSERT_NE(window, nullptr);
+  const QPoint at = bar->mapTo(frame, bar->actionGeometry(window).center());
+  std::string rows;
+  for (int tick = 0; tick < 4 && !doc->FindVariable("dsp001b"); ++tick) {
+    if (QApplication::activePopupWidget() != window->menu()) {
+      QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {}, at);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == window->menu(); }, kEventWaitMs))
+          << "the Window menu did not open";
+    }
+    const bool before = doc->FindVariable("dsp001b") != nullptr;
+    frame->OnTimer(1);
+    QCoreApplication::processEvents();
+    const bool added = !before && doc->FindVariable("dsp001b") != nullptr;
+    const bool open = QApplication::activePopupWidget() == window->menu();
+    rows += std::string(added ? "a unit added: " : "no unit added: ") + (open ? "open" : "closed") + "\n";
+  }
+  EXPECT_NE(doc->FindVariable("dsp001b"), nullptr) << "the new unit never came";
+  EXPECT_NE(rows.find("no unit added: open"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("a unit added: closed"), std::string::npos) << rows;
+  EXPECT_EQ(rows.find("a unit added: open"), std::string::npos) << rows;
+  EXPECT_EQ(rows.find("no unit added: closed"), std::string::npos) << rows;
+  while (QWidget* popup = QApplication::activePopupWidget())
+    popup->close();
+  m_Answer = kAnswerYes;
+  OnlineAction(ID_ONLINE_DISCONNECT)->trigger();
+}
+
 TEST_F(OnlineCommandsTest, ARefusedConnectionOpensNoDocument) {
   StartOnline();
   WritePlexonScenario("tick 30\n");

@@ -49,18 +49,18 @@ TEST_F(GridModelsTest, IntervalGridReadRules)
         {0, {{"0", "1"}, {"2", "3"}, {"4", "5"}, {"", ""}, {"7", "8"}}, {0, 2, 4},
          "Row 4 is empty, so the rows below it are not read.\nOnly the first 3 intervals are saved."},
         {1, {{"", ""}, {"0", "1"}, {"2", "3"}}, {},
-         "Row 1 is empty, so the rows below it are not read.\nOnly the first 0 epochs are saved."},
-        {1, {{"0", "1"}, {"2", ""}}, {0}, "Cell 2,2 is empty.\nOnly the first 1 epochs are saved."},
-        {0, {{"0", "1"}, {"", "3"}, {"4", "5"}}, {0}, "Cell 2,1 is empty.\nOnly the first 1 intervals are saved."},
+         "Row 1 is empty, so the rows below it are not read.\nNo epochs are saved."},
+        {1, {{"0", "1"}, {"2", ""}}, {0}, "Cell 2,2 is empty.\nOnly the first epoch is saved."},
+        {0, {{"0", "1"}, {"", "3"}, {"4", "5"}}, {0}, "Cell 2,1 is empty.\nOnly the first interval is saved."},
         {1, {{"0", "1"}, {"2", "3"}}, {0, 2}, ""}, // nothing typed below: no message
         {0, {{"0", "5"}, {"4", "8"}, {"9", "10"}},
-         {0}, "Overlapped intervals are not supported.\nOnly the first 1 intervals are saved."},
+         {0}, "Overlapped intervals are not supported.\nOnly the first interval is saved."},
         {0, {{"0", "5"}, {"5", "8"}}, {0, 5}, ""},
         {0, {{"0", "1"}, {"3", "2"}},
-         {0}, "The interval in row 2 ends before it starts.\nOnly the first 1 intervals are saved."},
+         {0}, "The interval in row 2 ends before it starts.\nOnly the first interval is saved."},
         {0, {{"0", "1"}, {"a", "2"}},
-         {0}, "Unable to convert a to number (cell 2,1).\nOnly the first 1 intervals are saved."},
-        {1, {{"0", "5"}, {"4", "x"}}, {0}, "Unable to convert x to number (cell 2,2).\nOnly the first 1 epochs are saved."},
+         {0}, "Unable to convert a to number (cell 2,1).\nOnly the first interval is saved."},
+        {1, {{"0", "5"}, {"4", "x"}}, {0}, "Unable to convert x to number (cell 2,2).\nOnly the first epoch is saved."},
         {1, {{"0", "5"}, {"4", "8"}}, {0, 4}, ""}, // epochs may overlap
     };
     for (const Case& c : cases) {

@@ -47,7 +47,7 @@ enum class Is { Any, Yes, No };
 bool Holds(Is is, bool value) { return is == Is::Any || (is == Is::Yes) == value; }
 
 // The refused click after the input.
-enum class Then { Same, None, Refused, AfterTyping, Ends /* none when it was refused with nothing typed */ };
+enum class Then { Same, None, Refused, AfterTyping };
 // What the press became, for its release.
 enum class Fate { Same, Passed, Button, Swallowed };
 
@@ -82,7 +82,6 @@ struct Row {
     case Then::None: out.m_RefusedClick = R::None; break;
     case Then::Refused: out.m_RefusedClick = R::Refused; break;
     case Then::AfterTyping: out.m_RefusedClick = R::AfterTyping; break;
-    case Then::Ends: out.m_RefusedClick = in.m_RefusedClick == R::Refused ? R::None : in.m_RefusedClick; break;
     }
     switch (m_Fate) {
     case Fate::Same: out.m_Press = in.m_Press; break;
@@ -112,10 +111,10 @@ const std::initializer_list<T> kSomewhere = {T::TypedField, T::Field, T::GridCel
 // click, the press's fate -> action, word, refused click after, fate after.
 const Row kRule[] = {
     // The computation's end.
-    {"a computation that refused a click with nothing typed has returned: keys go where they are typed again",
-     {E::Returned}, {}, Is::Any, Is::Any, Is::Any, Is::Any, {R::Refused}, {}, A::Pass, W::None, Then::None},
-    {"a computation has returned", {E::Returned}, {}, Is::Any, Is::Any, Is::Any, Is::Any, {}, {}, A::Pass},
-    {"a dialog's own loop gets its input", {}, {}, Is::Any, Is::Yes, Is::Any, Is::Any, {}, {}, A::Pass},
+    {"a computation has returned: what its refused click shut out ends, keys go where they are typed again",
+     {E::Returned}, {}, Is::Any, Is::Any, Is::Any, Is::Any, {}, {}, A::Pass, W::None, Then::None},
+    {"a dialog's own loop gets its input, and after a dialog keys go where the focus is", {}, {}, Is::Any, Is::Yes,
+     Is::Any, Is::Any, {}, {}, A::Pass, W::None, Then::None},
 
     // A release goes the way its press went.
     {"a button's click is held at the release over it", {E::Release}, {T::Button}, Is::Yes, Is::No, Is::Any,
@@ -141,8 +140,8 @@ const Row kRule[] = {
      Is::Yes, Is::No, Is::Any, Is::Any, {}, {}, A::Cancel, W::None, Then::None},
     {"Ctrl+W, Ctrl+F4 and Ctrl+Q ask to close; the close waits by its rule", {E::CloseShortcut}, {}, Is::Yes,
      Is::No, Is::Any, Is::Any, {}, {}, A::Close},
-    {"keys for a dialog shown meanwhile reach it at once", kKeys, {T::Dialog}, Is::Yes, Is::No, Is::Any, Is::Any,
-     {}, {}, A::Pass},
+    {"keys for a dialog shown meanwhile reach it at once; the keys after it go where the focus is", kKeys,
+     {T::Dialog}, Is::Yes, Is::No, Is::Any, Is::Any, {}, {}, A::Pass, W::None, Then::None},
     {"a key's release whose press reached its widget before the computation ends that key after it",
      {E::KeyRelease}, kSomewhere, Is::Yes, Is::No, Is::Any, Is::Any, {}, {}, A::Hold, W::None, Then::Same,
      Fate::Same, Is::Yes},
@@ -170,8 +169,10 @@ const Row kRule[] = {
      Is::Any, {}, {}, A::Hold},
 
     // Clicks during the computation.
-    {"a dialog, a menu, a tab's or a window's box, a popup answer at once",
-     kClicks, {T::Dialog, T::Menu, T::MenuCommand, T::TabCloseBox, T::WindowBox, T::Nothing}, Is::Yes, Is::No,
+    {"a dialog shown meanwhile answers at once; the keys after it go where the focus is", kClicks, {T::Dialog},
+     Is::Yes, Is::No, Is::Any, Is::Any, {}, {}, A::Pass, W::None, Then::None, Fate::Passed},
+    {"a menu, a tab's or a window's box, a popup answer at once",
+     kClicks, {T::Menu, T::MenuCommand, T::TabCloseBox, T::WindowBox, T::Nothing}, Is::Yes, Is::No,
      Is::Any, Is::Any, {}, {}, A::Pass, W::None, Then::Same, Fate::Passed},
     {"a tab brings its window forward at once while no keys wait", kClicks, {T::Tab}, Is::Yes, Is::No, Is::No,
      Is::Any, {}, {}, A::Pass, W::None, Then::Same, Fate::Passed},
@@ -202,23 +203,10 @@ const Row kRule[] = {
     {"a click after it says where keys go", kClicks, {}, Is::No, Is::No, Is::No, Is::Any, {}, {}, A::Pass, W::None,
      Then::None, Fate::Passed},
     {"a wheel or a drop after it", {E::Wheel, E::Drag}, {}, Is::No, Is::No, Is::Any, Is::Any, {}, {}, A::Pass,
-     W::None, Then::Ends},
-    {"a key for a dialog", kKeys, {T::Dialog}, Is::No, Is::No, Is::Any, Is::Any, {}, {}, A::Pass, W::None,
-     Then::Ends},
-    {"typed keys wait for a click while the field typed into before the refused click keeps the focus", {E::Key},
-     {T::TypedField}, Is::No, Is::No, Is::Any, Is::Any, {R::AfterTyping}, {}, A::Refuse, W::KeysRefusedIdle},
-    {"a shortcut, a command's key or a modifier works at once, though typed keys still wait for a click",
-     {E::CommandKey, E::Shortcut, E::CloseShortcut, E::KeyLookup, E::KeyRelease, E::ModifierKey}, {T::TypedField},
-     Is::No, Is::No, Is::No, Is::Any, {R::AfterTyping}, {}, A::Pass},
-    {"a key's release whose press reached its widget joins the keys that wait", {E::KeyRelease}, {T::TypedField},
-     Is::No, Is::No, Is::Yes, Is::Any, {R::AfterTyping}, {}, A::Hold, W::None, Then::Same, Fate::Same, Is::Yes},
-    {"a key's release while keys wait: the press is what is held", {E::KeyRelease}, {T::TypedField}, Is::No,
-     Is::No, Is::Yes, Is::Any, {R::AfterTyping}, {}, A::Drop},
-    {"a shortcut, a command's key or a modifier joins the keys that wait, though typed keys still wait for a click",
-     {E::CommandKey, E::Shortcut, E::CloseShortcut, E::KeyLookup, E::ModifierKey}, {T::TypedField}, Is::No, Is::No,
-     Is::Yes, Is::Any, {R::AfterTyping}, {}, A::Hold},
-    // From here on nothing shuts keys out: the field has lost the focus (its
-    // editor closed), Tab or Esc moved on from it, or nothing was typed.
+     W::None, Then::None},
+    {"a key for a dialog; the keys after it go where the focus is", kKeys, {T::Dialog}, Is::No, Is::No, Is::Any,
+     Is::Any, {}, {}, A::Pass, W::None, Then::None},
+    // Once the computation has returned nothing shuts keys out.
     {"a key after the computation", kKeys, {}, Is::No, Is::No, Is::No, Is::Any, {}, {}, A::Pass, W::None,
      Then::None},
     {"a key's release whose press reached its widget joins the keys that wait, after them", {E::KeyRelease},
@@ -330,17 +318,31 @@ TEST(PumpInputRule, AClickRefusedDuringAComputationShutsNoKeyOutForLong) {
        {E::CancelKey, T::TypedField, true, A::Cancel},
        {E::Shortcut, T::TypedField, true, A::Hold},
        {E::Key, T::TypedField, true, A::Hold, true}});
-  Tell("keys typed into a cell, a click on another cell: typed keys wait for a click, F5 and Ctrl+O do not",
+  Tell("keys typed into a cell, a click on another cell: the keys after it are not carried out until the "
+       "computation returns; then they join the keys typed before the click",
       {{E::Key, T::TypedField, true, A::Hold},
        {E::Press, T::GridCell, true, A::Refuse, true, true},
        {E::Key, T::TypedField, true, A::Refuse, true, true},
+       {E::CommandKey, T::TypedField, true, A::Refuse, true, true},
+       {E::Key, T::TypedField, false, A::Hold, true, true},
        {E::Returned, T::Nothing, false, A::Pass, true, true},
-       {E::Key, T::TypedField, false, A::Refuse, false, true},
-       {E::CommandKey, T::TypedField, false, A::Pass, false, true},
+       {E::Key, T::TypedField, false, A::Pass, false, true},
+       {E::CommandKey, T::TypedField, false, A::Pass, false, true}});
+  Tell("\"0.002\" typed during a computation, a refused click; once Qel is idle Ctrl+O, Esc and \"5\"",
+      {{E::Key, T::TypedField, true, A::Hold},
+       {E::Press, T::Page, true, A::Refuse, true, true},
+       {E::Returned, T::Nothing, false, A::Pass, true, true},
        {E::Shortcut, T::TypedField, false, A::Pass, false, true},
-       {E::Key, T::TypedField, false, A::Refuse, false, true},
-       {E::Press, T::TypedField, false, A::Pass, false, true},
-       {E::Key, T::TypedField, false, A::Pass, false, true}});
+       {E::CancelKey, T::Dialog, false, A::Pass, false, true},
+       {E::Key, T::TypedField, false, A::Pass, false, true},
+       {E::CommandKey, T::TypedField, false, A::Pass, false, true}});
+  Tell("a box shown by the computation after a refused click: the keys after its answer wait for the computation",
+      {{E::Key, T::TypedField, true, A::Hold},
+       {E::Press, T::GridCell, true, A::Refuse, true, true},
+       {E::Key, T::TypedField, true, A::Refuse, true, true},
+       {E::CommandKey, T::Dialog, true, A::Pass, true, true},
+       {E::Key, T::TypedField, true, A::Hold, true, true},
+       {E::CommandKey, T::TypedField, true, A::Hold, true, true}});
   Tell("a click into the field typed into during a later fetch: \"005\", Enter and F5 wait and are carried out",
       {{E::Press, T::GridCell, true, A::Refuse, false, true},
        {E::Returned, T::Nothing, false, A::Pass, false, true},
@@ -357,7 +359,7 @@ TEST(PumpInputRule, AClickRefusedDuringAComputationShutsNoKeyOutForLong) {
        {E::Returned, T::Nothing, false, A::Pass, true, true},
        {E::ModifierKey, T::TypedField, false, A::Pass, false, true},
        {E::Shortcut, T::TypedField, false, A::Pass, false, true},
-       {E::Key, T::TypedField, false, A::Refuse, false, true}});
+       {E::Key, T::TypedField, false, A::Pass, false, true}});
   Tell("F5 down just before a fetch begins, up during it: its release ends it after the fetch",
       {{E::CommandKey, T::GridCell, false, A::Pass},
        {E::KeyRelease, T::GridCell, true, A::Hold},
@@ -370,13 +372,101 @@ TEST(PumpInputRule, AClickRefusedDuringAComputationShutsNoKeyOutForLong) {
        {E::Key, T::TypedField, false, A::Pass}});
 }
 
+// A refused click shuts keys out only until its computation returns or a
+// dialog comes between: every kind of key, after a click refused with or
+// without keys typed before it, while the computation runs or after it has
+// returned, with or without a dialog (a key in it, or input in its loop)
+// between the click and the key.
+TEST(PumpInputRule, TheRefusalEndsWithTheComputationOrADialogBetween) {
+  enum class Between { Nothing, KeyInADialog, ClickInADialog, InputInADialogsLoop };
+  const struct {
+    const char* m_Says;
+    bool m_Running;
+    std::vector<Between> m_Between;
+    std::vector<E> m_Keys;
+    A m_Action;
+    W m_Word;
+  } rows[] = {
+      {"while the computation runs, keys after the click are not carried out", true, {Between::Nothing},
+       {E::Key, E::CommandKey, E::MoveKey, E::Shortcut}, A::Refuse, W::KeysRefused},
+      {"while it runs, a modifier alone is no key typed", true, {Between::Nothing}, {E::ModifierKey}, A::Drop,
+       W::None},
+      {"while it runs, after a dialog keys wait for the computation as any keys", true,
+       {Between::KeyInADialog, Between::ClickInADialog, Between::InputInADialogsLoop},
+       {E::Key, E::CommandKey, E::MoveKey, E::ModifierKey}, A::Hold, W::None},
+      {"while it runs, after a dialog a shortcut waits for the computation and says so", true,
+       {Between::KeyInADialog, Between::ClickInADialog, Between::InputInADialogsLoop}, {E::Shortcut}, A::Hold,
+       W::Waits},
+      {"once the computation has returned every key goes where the focus is", false,
+       {Between::Nothing, Between::KeyInADialog, Between::ClickInADialog, Between::InputInADialogsLoop},
+       {E::Key, E::CommandKey, E::MoveKey, E::Shortcut, E::ModifierKey}, A::Pass, W::None},
+  };
+  for (bool typedBefore : {false, true})
+    for (const auto& row : rows)
+      for (Between between : row.m_Between)
+        for (E key : row.m_Keys) {
+          SCOPED_TRACE(std::string(row.m_Says) + (typedBefore ? ", keys typed before the click" : "") +
+                       ", between " + std::to_string(static_cast<int>(between)) + ", key " +
+                       std::to_string(static_cast<int>(key)));
+          PumpInput in;
+          in.m_Computing = true;
+          const auto take = [&in](const PumpOutcome& out) {
+            in.m_RefusedClick = out.m_RefusedClick;
+            in.m_Press = out.m_Press;
+          };
+          if (typedBefore) {
+            in.m_Event = E::Key;
+            in.m_Target = T::TypedField;
+            take(DecidePumpInput(in));
+          }
+          in.m_Event = E::Press;
+          in.m_Target = T::GridCell;
+          in.m_FieldTyped = typedBefore;
+          take(DecidePumpInput(in));
+          in.m_Event = E::Release;
+          take(DecidePumpInput(in));
+          ASSERT_EQ(in.m_RefusedClick, typedBefore ? R::AfterTyping : R::Refused);
+          switch (between) {
+          case Between::Nothing:
+            break;
+          case Between::KeyInADialog:
+            in.m_Event = E::CommandKey;
+            in.m_Target = T::Dialog;
+            take(DecidePumpInput(in));
+            break;
+          case Between::ClickInADialog:
+            in.m_Event = E::Press;
+            in.m_Target = T::Dialog;
+            take(DecidePumpInput(in));
+            in.m_Event = E::Release;
+            take(DecidePumpInput(in));
+            break;
+          case Between::InputInADialogsLoop:
+            in.m_Event = E::CancelKey;
+            in.m_Target = T::TypedField;
+            in.m_ModalLoop = true;
+            take(DecidePumpInput(in));
+            in.m_ModalLoop = false;
+            break;
+          }
+          if (!row.m_Running) {
+            in.m_Computing = false;
+            in.m_Event = E::Returned;
+            in.m_Target = T::Nothing;
+            take(DecidePumpInput(in));
+          }
+          in.m_Event = key;
+          in.m_Target = T::TypedField;
+          const PumpOutcome out = DecidePumpInput(in);
+          EXPECT_EQ(out.m_Action, row.m_Action);
+          EXPECT_EQ(out.m_Word, row.m_Word);
+        }
+}
+
 TEST(PumpInputRule, WordsOfTheStatusBar) {
   EXPECT_STREQ(PumpWordText(W::ClickRefused), "The click was not carried out: Velmora is calculating (Esc stops).");
   EXPECT_STREQ(PumpWordText(W::KeysRefused), "The keys typed after a click that was not carried out were not "
                                              "carried out either: Velmora is calculating (Esc stops).");
-  EXPECT_STREQ(PumpWordText(W::KeysRefusedIdle),
-               "The keys typed after a click that was not carried out were not carried out either: click where they "
-               "go.");
   EXPECT_STREQ(PumpWordText(W::None), "");
 }
 
