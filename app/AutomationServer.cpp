@@ -1,4 +1,5 @@
 #include "app/AutomationServer.h"
+#include "qtplatform/WhatHolds.h"
 
 #include "app/DocAuto.h"
 #include "app/MainFrame.h"
@@ -127,8 +128,7 @@ CHoldMessages::CHoldMessages(CQelApp& app, std::vector<CQelApp::CHeldMessage>& h
 CHoldMessages::~CHoldMessages() { m_App.m_HeldMessages = m_Was; }
 
 CAutomationServer::CAutomationServer(CQelApp& app)
-    : m_App(app), m_Bus(QStringLiteral("qel-automation-none")),
-      m_UserControl(!app.m_CmdInfo.m_RunAutomated && !app.m_CmdInfo.m_RunEmbedded) {
+    : m_App(app), m_Bus(QStringLiteral("qel-automation-none")) {
   m_PreviousHost = &GetDocHost();
   SetDocHost(this);
   m_Clock.start();
@@ -150,7 +150,7 @@ CAutomationServer::~CAutomationServer() {
 bool CAutomationServer::Register() {
   // A Qel started for automation is of no use without the bus: it ends.
   const char* const consequence =
-      m_UserControl ? "this Qel runs without automation" : "this Qel, started for automation, ends";
+      m_App.StartedForAutomation() ? "this Qel, started for automation, ends" : "this Qel runs without automation";
   m_Bus = QDBusConnection::sessionBus();
   if (!m_Bus.isConnected()) {
     std::fprintf(stderr, "Qel: no session bus (%s); %s.\n", qPrintable(m_Bus.lastError().message()),
@@ -181,8 +181,6 @@ bool CAutomationServer::Register() {
                  kAutomationService, consequence);
     m_Bus.unregisterObject(QString::fromLatin1(kAutomationAppPath));
     m_AppObject.reset();
-    // Nobody can reach this Qel, so nobody can let it go.
-    m_UserControl = true;
     return false;
   }
   m_Registered = true;
@@ -195,7 +193,7 @@ bool CAutomationServer::Register() {
                  kStartHandOffPath);
     m_StartObject.reset();
   }
-  if (!m_UserControl) {
+  if (m_App.StartedForAutomation()) {
     m_Watcher = new QDBusServiceWatcher(this);
     m_Watcher->setConnection(m_Bus);
     m_Watcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
@@ -277,7 +275,7 @@ void CAutomationServer::Answer(const QDBusContext& context, Work work) {
 }
 
 CAutomationServer::CallHolder CAutomationServer::WhatHoldsCalls() const {
-  if (IsModalLoopOpen())
+  if (WhatHolds().Loop())
     return CallHolder::Dialog;
   if (m_App.m_EditorScriptRunning || m_App.GetRunningScriptCount() > 0 || !m_App.m_RunningParsers.empty())
     return CallHolder::Script;
@@ -339,10 +337,12 @@ void CAutomationServer::Send(QDBusConnection bus, const QDBusMessage& call, cons
   // no box waits for a user who may not be there.
   std::vector<CQelApp::CHeldMessage> held;
   QDBusMessage reply;
+  m_App.NoteClientsCall(true);
   {
     CHoldMessages hold(m_App, held);
     reply = Reply(call, work);
   }
+  m_App.NoteClientsCall(false);
   const std::vector<std::string> echoes = std::move(m_Echoes);
   m_Echoes.clear();
   bus.send(WithCallerTextsCut(call, WithHeldMessages(call, reply, held)));
@@ -447,7 +447,8 @@ void CAutomationServer::ForgetClosedNotices() {
 bool CAutomationServer::NoticeOpen() {
   ForgetClosedNotices();
   // A dialog such as the report of repaired data waits in a loop of its own.
-  return !m_Notices.empty() || QApplication::activeModalWidget() != nullptr;
+  const CWhatHolds holds = WhatHolds();
+  return !m_Notices.empty() || holds.m_DialogLoop || holds.m_BoxWithoutLoop;
 }
 
 // ---- Documents
@@ -541,9 +542,8 @@ void CAutomationServer::ReleaseCaller(const QString& caller) {
     return;
   if (m_Callers.erase(caller) != 0)
     m_Watcher->removeWatchedService(caller);
-  // The last client on the bus let go.
-  if (m_Callers.empty())
-    LetGo();
+  // Every release reads CloseAfterScript; the last one on the bus may close.
+  LetGo(m_Callers.empty());
 }
 
 void CAutomationServer::OnClientGone(const QString& caller) {
@@ -554,43 +554,39 @@ void CAutomationServer::OnClientGone(const QString& caller) {
   m_Callers.erase(found);
   if (m_Watcher)
     m_Watcher->removeWatchedService(caller);
-  if (!m_Callers.empty())
-    return;
   // A client that held Qel has gone as if it released; a one-shot caller
   // leaves it to the grace period.
   if (holder)
-    LetGo();
-  else
+    LetGo(m_Callers.empty());
+  else if (m_Callers.empty())
     RestartGrace();
 }
 
 void CAutomationServer::TakeOverByUser() {
-  m_UserControl = true;
+  m_App.Control().HandOff();
   if (m_Grace)
     m_Grace->stop();
 }
 
 void CAutomationServer::RestartGrace() {
-  if (m_Grace && !m_UserControl)
+  if (m_Grace && !IsUnderUserControl())
     m_Grace->start(m_GraceMs);
 }
 
 void CAutomationServer::OnGraceOver() {
   // A caller still on the bus holds Qel; its leaving decides.
   if (m_Callers.empty())
-    LetGo();
+    LetGo(true);
 }
 
-void CAutomationServer::LetGo() {
-  // A client that set CloseAfterScript to 0 leaves Qel to the user for good.
-  if (m_App.m_CloseAfterScript == 0)
-    m_UserControl = true;
-  if (m_UserControl) {
-    if (m_Grace)
-      m_Grace->stop();
+void CAutomationServer::LetGo(bool last) {
+  // CloseAfterScript as the client left it decides (RunControl.h).
+  if (m_App.Control().ClientLetGo(last)) {
+    CloseWhenQuiet();
     return;
   }
-  CloseWhenQuiet();
+  if (IsUnderUserControl() && m_Grace)
+    m_Grace->stop();
 }
 
 void CAutomationServer::CloseWhenQuiet() {
@@ -602,7 +598,7 @@ void CAutomationServer::CloseWhenQuiet() {
   QTimer::singleShot(0, this, [this] {
     m_Closing = false;
     // A new client came meanwhile, or Qel was left to the user.
-    if (m_UserControl || !m_Callers.empty())
+    if (IsUnderUserControl() || !m_Callers.empty())
       return;
     // A box the user has not read yet, or a computation, keeps Qel open a
     // little longer.
@@ -614,13 +610,15 @@ void CAutomationServer::CloseWhenQuiet() {
       });
       return;
     }
-    // The documents are the clients' (a merge leaves its document
-    // modified): nobody is asked whether to keep them.
+    // The clients' documents (a merge leaves its document modified) close
+    // unasked; the user is asked about what the user opened, made or
+    // changed, and asking leaves the run to the user (DocumentWindows).
     if (CMainFrame* frame = m_App.MainFrame()) {
-      m_App.m_ClosingForClients = true;
+      m_App.NoteClientsCall(true);
+      m_App.Control().SetClosingForClients(true);
       frame->close();
       if (frame->isVisible())
-        m_App.m_ClosingForClients = false;
+        m_App.Control().SetClosingForClients(false);
     }
   });
 }

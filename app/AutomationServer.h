@@ -140,7 +140,7 @@ public:
   int ClientCount() const { return static_cast<int>(m_Callers.size()); }
   // A Qel the user started, or one a client left open, never closes when
   // its clients go.
-  bool IsUnderUserControl() const { return m_UserControl; }
+  bool IsUnderUserControl() const { return m_App.Control().UserHasControl(); }
   // The user handed a file to this Qel (a second start): it never closes
   // when its clients go.
   void TakeOverByUser();
@@ -167,9 +167,10 @@ private:
   void LookAtCaller(const QString& caller);
   void RestartGrace();
   void OnGraceOver();
-  // The clients are done with Qel: it closes, or stays for the user when
-  // CloseAfterScript is 0.
-  void LetGo();
+  // A client let go (`last`: no other holds Qel): it closes when that was the
+  // last and no user has it, or stays for the user when CloseAfterScript is
+  // 0.
+  void LetGo(bool last);
   void CloseWhenQuiet();
   bool NoticeOpen();
   void Send(QDBusConnection bus, const QDBusMessage& call, const Work& work);
@@ -217,5 +218,4 @@ private:
   // Reports of repaired data queued or on screen.
   // Texts of Echo calls, shown once their answer is out.
   std::vector<std::string> m_Echoes;
-  bool m_UserControl = true;
 };

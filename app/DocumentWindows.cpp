@@ -186,6 +186,10 @@ namespace {
 // "Save changes to ...?" for a modified document; true when it may close
 // (No, or Yes and saved).
 bool AskToSave(CQelApp& app, CQelDoc* doc, QWidget* window) {
+  // Asked as the run closes for its clients: the document is the user's,
+  // and so is the run from now on, whatever the answer.
+  if (app.Control().ClosingForClients())
+    app.Control().UserAsked();
   const int answer = QelMessageBox(window, int(kButtonsYesNoCancel) | int(kIconExclamation),
                                    "Save changes to " + doc->GetTitle() + "?");
   // The program was told to end while the question was open.
@@ -198,9 +202,15 @@ bool AskToSave(CQelApp& app, CQelDoc* doc, QWidget* window) {
   return SaveDocumentWithDialog(*doc, window) == 1;
 }
 
+// A document of the clients' as the run closes for them.
+bool ClosesUnasked(CQelApp& app, const CQelDoc* doc) {
+  return app.Control().ClosingForClients() &&
+         DocumentAtEnd(app.Control(), ERunEnd::LastClientReleased, app.OwnerOf(doc)) == EDocAtEnd::ClosesUnasked;
+}
+
 bool NeedsNoQuestion(CQelApp& app, CQelDoc* doc) {
   return !doc || !app.IsValidDocument(doc) || !doc->IsModified() || app.m_AutomationCallActive ||
-         app.m_EditorScriptRunning || app.m_Terminating || app.m_ExitSavesAnswered || app.m_ClosingForClients ||
+         app.m_EditorScriptRunning || app.m_Terminating || app.m_ExitSavesAnswered || ClosesUnasked(app, doc) ||
          std::find(g_Answered.begin(), g_Answered.end(), doc) != g_Answered.end();
 }
 

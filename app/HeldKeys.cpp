@@ -1,4 +1,5 @@
 #include "app/HeldKeys.h"
+#include "qtplatform/WhatHolds.h"
 
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
@@ -198,7 +199,8 @@ bool CHeldKeys::eventFilter(QObject* watched, QEvent* e) {
     return false;
   // Any pop-up takes its keys as usual, also one shown without a loop of its
   // own (a menu of the menu bar).
-  return Decide(watched, e, false, IsModalLoopOpen() || QApplication::activePopupWidget());
+  const CWhatHolds holds = WhatHolds();
+  return Decide(watched, e, false, holds.Loop() || holds.m_PopupWithoutLoop);
 }
 
 bool CHeldKeys::Decide(QObject* receiver, QEvent* e, bool computing, bool modalLoop) {

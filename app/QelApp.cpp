@@ -1,4 +1,5 @@
 #include "app/QelApp.h"
+#include "qtplatform/WhatHolds.h"
 
 #include "app/AutomationServer.h"
 #include "app/BlockSheets.h"
@@ -33,6 +34,7 @@
 #include "graphics/Element.h"
 #include "io/import/ImportFileType.h"
 #include "qtplatform/MessageBox.h"
+#include "qtplatform/UserInput.h"
 #include "qtplatform/SettingsProfile.h"
 #include "qtplatform/StatusProgress.h"
 #include "qtplatform/WindowActivation.h"
@@ -83,10 +85,11 @@ std::string RecentFilePath(const std::string& path) {
 }
 
 // A box of a Qel started by another program: its text in the log, and for a
-// question the answer it took; shown once a user has control.
+// question the answer it took; shown where the user's input raised it or
+// once a user has control.
 std::optional<int> LogUnaskedBox(int flags, const std::string& text) {
   const CQelApp* app = CQelApp::Get();
-  if (!app || !app->NoUserHasControl())
+  if (!app || RouteOf(app->Control(), app->MessageOrigin()) == EMessageRoute::Box)
     return std::nullopt;
   const int answer = UnaskedAnswer(flags);
   if (answer == kAnswerOk)
@@ -161,6 +164,7 @@ CQelApp::CQelApp() {
 CQelApp::~CQelApp() {
   // The windows go now; nothing may reach back into the frame meanwhile.
   m_Exiting = 1;
+  SetUserInputWatcher({});
   if (GetMatlabEngine() == &m_MatlabClient)
     SetMatlabEngine(nullptr);
   if (GetMatlabDocuments() == &m_ScriptExchange)
@@ -219,6 +223,12 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   // 1. (No OLE here.) 2. The command line.
   m_CmdInfo = CCommandLineInfoEx();
   m_CmdInfo.Parse(args);
+  // A document of a client's that the user's input changes is the user's.
+  if (m_CmdInfo.m_RunEmbedded || m_CmdInfo.m_RunAutomated)
+    SetUserInputWatcher([this](bool begins) { m_UserInputSinceCall = m_UserInputSinceCall || begins; });
+  m_Control = CRunControl(m_CmdInfo.m_RunEmbedded    ? ERunMode::Embedding
+                          : m_CmdInfo.m_RunAutomated ? ERunMode::Automation
+                                                     : ERunMode::Plain);
   // Started by another program, no box waits for a person (a question
   // takes the answer that chooses nothing) until a user has control: the
   // text goes to the log.
@@ -359,7 +369,7 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   // Settings that cannot be kept are said once; no box waits for a user who
   // may not be there.
   if (const std::string& why = m_Profile->NotKeptReason(); !why.empty()) {
-    if (NoUserHasControl())
+    if (RouteOf(m_Control, MessageOrigin()) == EMessageRoute::Log)
       LogNote(why);
     else
       ShowNote("%s", why.c_str());
@@ -466,6 +476,7 @@ int CQelApp::ExitInstance() {
   m_Viewer1DTemplate.reset();
   m_Viewer3DTemplate.reset();
   SetUnattendedBoxSink({});
+  SetUserInputWatcher({});
   return 0;
 }
 
@@ -743,7 +754,7 @@ bool CQelApp::IsHoldingWork() const {
   // returned: a dialog that has closed holds the work until then, as the
   // rest of the loop's pass (other events due, on a loaded machine) runs
   // before the caller gets the answer.
-  return IsBusy() || IsModalLoopOpen();
+  return IsBusy() || WhatHolds().Loop();
 }
 
 void CQelApp::FlushIdleWork() {
@@ -807,8 +818,8 @@ int CQelApp::RouteMessage(int icon, const std::string& text) {
   }
   // Outside a call nobody waits for the text (a paint's recalculation, a
   // timer, a fetch) while no user has control: a box would hold every later
-  // call.
-  if (NoUserHasControl()) {
+  // call. What the user's own input raised shows.
+  if (RouteOf(m_Control, MessageOrigin()) == EMessageRoute::Log) {
     LogNote(text);
     return kAnswerOk;
   }
@@ -865,11 +876,52 @@ void CQelApp::SendScriptOutput(const std::string& text) {
 
 bool CQelApp::StartedForAutomation() const { return m_CmdInfo.m_RunAutomated || m_CmdInfo.m_RunEmbedded; }
 
-bool CQelApp::NoUserHasControl() const {
-  // The flag is read as it stands: a client that set it to 0 leaves the
-  // program to the user from then on, not only at its release.
-  return StartedForAutomation() && m_CloseAfterScript != 0 &&
-         !(m_Automation && m_Automation->IsUnderUserControl());
+bool CQelApp::NoUserHasControl() const { return !m_Control.UserHasControl(); }
+
+EMessageOrigin CQelApp::MessageOrigin() const {
+  if (m_AutomationCallActive || m_HeldMessages)
+    return EMessageOrigin::ClientCall;
+  return UserInputRuns() ? EMessageOrigin::UserInput : EMessageOrigin::Neither;
+}
+
+EDocOwner CQelApp::OwnerOf(const CQelDoc* doc) const {
+  if (!StartedForAutomation() || std::find(m_UsersDocuments.begin(), m_UsersDocuments.end(), doc) !=
+                                     m_UsersDocuments.end())
+    return EDocOwner::User;
+  return EDocOwner::Clients;
+}
+
+namespace {
+// What the user can change in a document, in one number.
+size_t DocumentPrint(const CQelDoc& doc) {
+  size_t print = std::hash<std::string>()(doc.m_Comment) ^ (doc.IsModified() ? 0x9e3779b9u : 0u);
+  const auto mix = [&print](size_t value) { print = print * 1099511628211ULL + value; };
+  mix(static_cast<size_t>(doc.m_ParametersChanged));
+  mix(doc.m_AllVars.size());
+  for (const CPar* var : doc.m_AllVars)
+    if (var) {
+      mix(std::hash<std::string>()(var->m_Name));
+      mix(reinterpret_cast<size_t>(var));
+    }
+  return print;
+}
+} // namespace
+
+void CQelApp::NoteClientsCall(bool begins) {
+  if (!StartedForAutomation())
+    return;
+  if (begins) {
+    if (m_UserInputSinceCall)
+      for (const auto& [doc, print] : m_ClientDocumentPrints)
+        if (IsValidDocument(doc) && OwnerOf(doc) == EDocOwner::Clients && DocumentPrint(*doc) != print)
+          m_UsersDocuments.push_back(doc);
+    m_UserInputSinceCall = false;
+    return;
+  }
+  m_ClientDocumentPrints.clear();
+  for (const CQelDoc* doc : m_Documents)
+    if (OwnerOf(doc) == EDocOwner::Clients)
+      m_ClientDocumentPrints[doc] = DocumentPrint(*doc);
 }
 
 int CQelApp::AskYesNo(const std::string& text) {
@@ -890,7 +942,7 @@ bool CQelApp::IsUnattended() const {
   // A run started in Qel without an editor has the person who started it:
   // the report of data it repaired at its end is the usual dialog.
   return CAppServices::IsUnattended() || m_HeldMessages || (m_EditorScriptRunning && !PaneRunShowsMessages()) ||
-         NoUserHasControl();
+         RouteOf(m_Control, MessageOrigin()) != EMessageRoute::Box;
 }
 
 int CQelApp::ProcessWndProcException(const std::exception& e) {
@@ -922,12 +974,19 @@ int CQelApp::ProcessWndProcException(const std::exception& e) {
 // ---- Documents
 
 void CQelApp::RegisterDocument(CQelDoc* doc) {
-  if (doc && !IsValidDocument(doc))
-    m_Documents.push_back(doc);
+  if (!doc || IsValidDocument(doc))
+    return;
+  m_Documents.push_back(doc);
+  // Opened, merged or made by a client's call: the clients'; by the user
+  // (a menu, a second start, an editor's run): the user's.
+  if (MessageOrigin() != EMessageOrigin::ClientCall)
+    m_UsersDocuments.push_back(doc);
 }
 
 void CQelApp::UnregisterDocument(CQelDoc* doc) {
   std::erase(m_Documents, doc);
+  std::erase(m_UsersDocuments, doc);
+  m_ClientDocumentPrints.erase(doc);
   m_GraphCounters.erase(doc);
 }
 

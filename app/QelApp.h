@@ -7,6 +7,7 @@
 #include "models/AppOptions.h"
 #include "platform/OptionRecord.h"
 #include "platform/AppServices.h"
+#include "platform/RunControl.h"
 #include "widgets/AppShell.h"
 
 #include <QPointer>
@@ -162,13 +163,29 @@ public:
   static void LogNote(const std::string& text);
   // Started by another program (-Automation, -Embedding).
   bool StartedForAutomation() const;
+  // Who has the run (platform/RunControl.h): the one owner of that state.
+  // The automation server and the windows tell it what happens; the
+  // application asks it where a message goes and which documents close
+  // unasked.
+  CRunControl& Control() { return m_Control; }
+  const CRunControl& Control() const { return m_Control; }
   // Started by another program and nobody's else yet: nobody may be at the
-  // screen, so a message outside a call (a paint, a timer, a fetch) goes to
-  // the log and a question takes the answer a call gets; no box waits. From
-  // the moment a client sets CloseAfterScript to 0 (the program stays for
-  // the user) or a user's second start hands it a file, a user has control
-  // and every box shows, as in a program the user started.
+  // screen, so a message raised by neither a call nor the user's input (a
+  // paint, a timer, a fetch) goes to the log and a question takes the
+  // answer a call gets; no box waits. A box raised by the user's own input
+  // shows (MessageOrigin).
   bool NoUserHasControl() const;
+  // What raised a message that comes now.
+  EMessageOrigin MessageOrigin() const;
+  // Whose a document is (the clients' when a client's call opened, merged or
+  // made it and no input of the user changed it).
+  EDocOwner OwnerOf(const CQelDoc* doc) const;
+  // A client's call begins (begins) or has been answered. A document of the
+  // clients' that changed between their calls while the user gave input
+  // (its effects may come later, as a sheet's edit is applied once the
+  // events are handled) has become the user's; what a call leaves is the
+  // clients'. Also asked as the run closes for its clients.
+  void NoteClientsCall(bool begins);
   // The report of repaired data while nobody may be at the screen: held as
   // such during an automation call (CHeldMessage::m_DataReport), which
   // answers its result and logs the report (CAutomationServer::Send);
@@ -379,10 +396,6 @@ public:
   // Set while the main frame closes after every modified document was asked
   // about: its windows then close without asking again.
   bool m_ExitSavesAnswered = false;
-  // Set while a Qel started for automation closes because its last client
-  // let go and no user has control: the documents are the clients', so
-  // their windows close without the save question.
-  bool m_ClosingForClients = false;
   int m_ExcelConnected = 0;
   int m_MatlabConnected = 0;
   std::vector<std::string> m_FoundFiles;
@@ -459,9 +472,8 @@ public:
       m_StartEditorProcess;
 
   // Automation over the session bus (AutomationServer.cpp): the server made
-  // at start-up, and whether Qel closes when its last client lets go.
+  // at start-up.
   std::unique_ptr<CAutomationServer> m_Automation;
-  int m_CloseAfterScript = 1;
   // A message or a report of repaired data that an automation call met: it
   // is shown once the call has answered, so no box holds the reply.
   struct CHeldMessage {
@@ -508,6 +520,13 @@ private:
   CMainFrame* m_MainFrame = nullptr;
   QPointer<QWidget> m_pSelVarsBar;
   std::vector<CQelDoc*> m_Documents;
+  CRunControl m_Control;
+  // The open documents that are the user's (OwnerOf).
+  std::vector<const CQelDoc*> m_UsersDocuments;
+  // What the clients' documents held as their last call left them, and
+  // whether the user gave input since.
+  std::map<const CQelDoc*, size_t> m_ClientDocumentPrints;
+  bool m_UserInputSinceCall = false;
   std::map<const CQelDoc*, int> m_GraphCounters;
   int m_PumpDepth = 0;
   // The calculation depth under each box that waits, innermost last.

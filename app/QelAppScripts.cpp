@@ -1,5 +1,6 @@
 // Script runs and the link with the script editor QelScript.
 #include "app/DataFileOpening.h"
+#include "qtplatform/WhatHolds.h"
 #include "app/EditorLinkServer.h"
 #include "app/ImportCommands.h"
 #include "app/MainFrame.h"
@@ -204,7 +205,7 @@ void CQelApp::OnEditorFrame(CSrpChannel* channel, const SrpFrame& frame) {
     // Never inside the reading of the socket, and never inside another run.
     m_PendingEditorRuns.push_back({SrpText(frame), channel});
     // Nor under a dialog, whose caller holds what the script may close.
-    if (IsModalLoopOpen())
+    if (WhatHolds().Loop())
       channel->SendText(SRP_MESSAGE, "Velmora waits for a dialog to be closed; the script runs then.");
     RunWhenIdle([this] { StartNextEditorRun(); });
     break;

@@ -9,6 +9,7 @@
 #include "platform/MemoryPolicy.h"
 #include "platform/MemoryStatus.h"
 #include "platform/ProcessSignals.h"
+#include "qtplatform/UserInput.h"
 #include "widgets/DialogSizing.h"
 
 #include <QSocketNotifier>
@@ -34,9 +35,14 @@ volatile sig_atomic_t g_graceSeconds = CQelApplication::kTerminationGraceSeconds
 // The log says what it left out, and its last lines go while a reader takes
 // them. The shutdown is over: the alarm a termination signal set for a
 // shutdown that hangs does not cut a log whose reader is slow.
-void FinishLog() {
+// A run told to end gives its reader the grace and no more: a service
+// manager kills what takes longer.
+void FinishLog(bool terminating) {
   ::alarm(0);
-  ProgramLog().Finish(kLogEndWait);
+  if (terminating)
+    ProgramLog().Finish(kLogEndWait, std::chrono::seconds(g_graceSeconds));
+  else
+    ProgramLog().Finish(kLogEndWait);
 }
 
 void OnSignal(int sig) {
@@ -74,6 +80,8 @@ bool CQelApplication::notify(QObject* receiver, QEvent* e) {
   // no part of that work: its small allocations do not meet the gate. A
   // work the event starts stands its own watch.
   const CRoomWatchPause pause;
+  // What the user's key or click starts is the user's: its boxes show.
+  const CUserInputScope input(e);
   try {
     return QApplication::notify(receiver, e);
   } catch (const std::exception& ex) {
@@ -175,7 +183,7 @@ int RunQelProgram(int argc, char** argv, const std::function<void(CQelApp&)>& re
     if (CMainFrame* frame = started ? app.MainFrame() : nullptr; frame && frame->isVisible())
       frame->close();
     app.ExitInstance();
-    FinishLog();
+    FinishLog(app.m_Terminating != 0);
     return app.m_Terminating ? 0 : 1;
   }
   QObject::connect(app.MainFrame(), &CMainFrame::Closed, &qtApp, [] { QCoreApplication::exit(0); });
@@ -183,6 +191,6 @@ int RunQelProgram(int argc, char** argv, const std::function<void(CQelApp&)>& re
     QMetaObject::invokeMethod(&qtApp, [&app, &ready] { ready(app); }, Qt::QueuedConnection);
   int code = qtApp.exec();
   app.ExitInstance();
-  FinishLog();
+  FinishLog(app.m_Terminating != 0);
   return code;
 }

@@ -190,7 +190,7 @@ bool CQelAuto::handleMessage(const QDBusMessage& message, const QDBusConnection&
     const int flag = value.toString().trimmed().toInt(&whole);
     if (whole) {
       m_Server.NoteCaller(message.service());
-      m_Server.App().m_CloseAfterScript = flag;
+      m_Server.App().Control().WriteCloseAfterScript(flag);
       m_Server.NoteAnswered(message.service());
       connection.send(message.createReply());
       return true;
@@ -221,12 +221,12 @@ int CQelAuto::Version() const {
 
 int CQelAuto::CloseAfterScript() const {
   NotePropertyCall();
-  return m_Server.App().m_CloseAfterScript;
+  return m_Server.App().Control().CloseAfterScript();
 }
 
 void CQelAuto::SetCloseAfterScript(int flag) {
   NotePropertyCall();
-  m_Server.App().m_CloseAfterScript = flag;
+  m_Server.App().Control().WriteCloseAfterScript(flag);
 }
 
 int CQelAuto::ApplyTemplate(const QString& name) {

@@ -1,4 +1,5 @@
 #include "app/StartHandOff.h"
+#include "qtplatform/WhatHolds.h"
 
 #include "app/AutomationServer.h"
 #include "app/MainFrame.h"
@@ -62,8 +63,9 @@ void CStartHandOff::OpenFileBy(const QString& path, qlonglong deadlineMs) {
 
 void CStartHandOff::OpenWhenFree(const QString& path, int tries) {
   // Not under a dialog that waits for its answer, nor inside a computation:
-  // the file would open beneath them.
-  if (m_App.IsBusy() || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+  // the file would open beneath them. A combo box's list or a menu of the
+  // menu bar waits for nobody.
+  if (m_App.IsBusy() || WhatHolds().Loop()) {
     QTimer::singleShot(kRetryMs, this, [this, path, tries] { OpenWhenFree(path, tries + 1); });
     return;
   }

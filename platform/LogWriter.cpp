@@ -328,7 +328,7 @@ void CLogWriter::Write(const std::string& text)
     state.Push(std::move(lines));
 }
 
-void CLogWriter::Finish(std::chrono::milliseconds wait)
+void CLogWriter::Finish(std::chrono::milliseconds wait, std::chrono::milliseconds limit)
 {
     CState& state = *m_State;
     const LogWaitClock now = g_WaitClock.load();
@@ -344,11 +344,14 @@ void CLogWriter::Finish(std::chrono::milliseconds wait)
     uint64_t written = state.m_Written;
     long unread = pipe ? UnreadBytes(state.m_Fd) : -1;
     std::int64_t moved = now();
+    const std::int64_t began = moved;
     for (;;) {
         if (!state.m_Running)
             return;
         const long left = pipe ? UnreadBytes(state.m_Fd) : -1;
-        if (state.m_Written != written || (left >= 0 && unread >= 0 && left < unread)) {
+        if (now() - began >= limit.count()) {
+            break;
+        } else if (state.m_Written != written || (left >= 0 && unread >= 0 && left < unread)) {
             written = state.m_Written;
             moved = now();
         } else if (now() - moved >= wait.count()) {
@@ -357,8 +360,8 @@ void CLogWriter::Finish(std::chrono::milliseconds wait)
         unread = left;
         state.m_Moved.wait_for(lock, kFinishLook, [&] { return !state.m_Running || state.m_Written != written; });
     }
-    // The reader took nothing for the wait: the rest is left out, and said
-    // once the writing thread has seen that.
+    // The reader took nothing for the wait, or the limit has passed: the
+    // rest is left out, and said once the writing thread has seen that.
     state.m_GiveUp.store(true);
     state.WakeWriter();
     const std::int64_t gaveUp = now();

@@ -35,8 +35,11 @@ public:
     // gives up only when the reader took nothing for `wait`; the lines left
     // out then are counted, and said where the reader will still see them:
     // on a pipe the log keeps room for that line all along. A later Write
-    // starts again.
-    void Finish(std::chrono::milliseconds wait);
+    // starts again. With a limit, a reader that moves is given up on too
+    // once the limit has passed since the call (a run told to end does not
+    // wait for a slow reader past its grace).
+    void Finish(std::chrono::milliseconds wait,
+                std::chrono::milliseconds limit = std::chrono::milliseconds::max());
     // How many lines were left out since the start.
     int64_t LinesLeftOut() const;
 

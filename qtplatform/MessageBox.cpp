@@ -1,4 +1,5 @@
 #include "qtplatform/MessageBox.h"
+#include "qtplatform/WhatHolds.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -268,15 +269,28 @@ void WatchModalLoops() {
   qApp->installEventFilter(watch);
 }
 
-bool IsModalLoopOpen() {
+CWhatHolds WhatHolds() {
   WatchModalLoops();
-  // A pop-up menu's exec is a loop too, and its caller acts on its answer.
-  if (QApplication::activePopupWidget() && ShownWindows() && ShownWindows()->PopupLoopRuns())
-    return true;
+  CWhatHolds holds;
+  if (QApplication::activePopupWidget()) {
+    // A pop-up menu's exec is a loop too, and its caller acts on its answer.
+    if (ShownWindows() && ShownWindows()->PopupLoopRuns())
+      holds.m_PopupLoop = true;
+    else
+      holds.m_PopupWithoutLoop = true;
+  }
   const QWidgetList windows = QApplication::topLevelWidgets();
-  if (std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
-        return window->isVisible() && window->isModal() && !RunsNoLoop(window);
-      }))
-    return true;
-  return ShownWindows() && ShownWindows()->LoopAfterCloseRuns();
+  for (const QWidget* window : windows) {
+    if (!window->isVisible() || !window->isModal())
+      continue;
+    if (RunsNoLoop(window))
+      holds.m_BoxWithoutLoop = true;
+    else
+      holds.m_DialogLoop = true;
+  }
+  if (ShownWindows() && ShownWindows()->LoopAfterCloseRuns())
+    holds.m_DialogLoop = true;
+  return holds;
 }
+
+bool IsModalLoopOpen() { return WhatHolds().Loop(); }

@@ -1,10 +1,14 @@
 // The program ends when it is told to: File > Exit with every kind of window
 // open, and SIGTERM while a save question waits for an answer. Qel's own run
 // goes in a child process (under Xvfb where available, for the 3D window's
-// OpenGL), driven into the state by a small probe.
+// OpenGL), driven into the state by a small probe, on a session bus of its
+// own: a developer's desktop has a bus, which the tests stand for with one
+// of theirs, and a Qel on it would take another's file. Each probe runs in a
+// process group of its own, which the test ends whole.
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "tests/gui_app/probe/OptionDialogs.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/gui/ChildReady.h"
 #include "tests/support/gui/GuiAppEnv.h"
 
@@ -16,13 +20,20 @@
 #include <QImage>
 #include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <unistd.h>
 
 #if defined(QEL_EXIT_PROBE)
@@ -56,22 +67,87 @@ protected:
     doc.m_EndTick = 20001;
     doc.UpdateVariableLists(SELECT_NEURONS);
     ASSERT_EQ(doc.SaveToPath(m_Path), 1);
+    StartDesktopBus();
   }
   void TearDown() override {
-    // Under xvfb-run the probe is a grandchild: it goes first.
-    if (m_Pid > 0 && m_Qel.state() != QProcess::NotRunning)
-      ::kill(static_cast<pid_t>(m_Pid), SIGKILL);
-    if (m_OtherPid > 0 && m_Other.state() != QProcess::NotRunning)
-      ::kill(static_cast<pid_t>(m_OtherPid), SIGKILL);
-    for (QProcess* qel : {&m_Qel, &m_Other})
-      if (qel->state() != QProcess::NotRunning) {
-        qel->kill();
-        qel->waitForFinished(5000);
-      }
+    EndProbes();
+    if (m_DesktopBus.state() != QProcess::NotRunning) {
+      m_DesktopBus.kill();
+      m_DesktopBus.waitForFinished(kChildLimitMs);
+    }
     // A set-up that stopped before making its folder has none: an empty
     // path is the current folder, which is not the test's to remove.
     if (!m_Root.empty())
       QDir(QString::fromStdString(m_Root)).removeRecursively();
+  }
+  // A session bus as a desktop has one, named by the environment every
+  // probe inherits.
+  void StartDesktopBus() {
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemon.isEmpty())
+      return;
+    m_DesktopBus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                QStringLiteral("--print-address")});
+    ASSERT_TRUE(m_DesktopBus.waitForStarted(kChildLimitMs)) << m_DesktopBus.errorString().toStdString();
+    QByteArray out;
+    ASSERT_TRUE(WaitForChild(m_DesktopBus, [&] {
+      out += m_DesktopBus.readAllStandardOutput();
+      return out.contains('\n');
+    })) << "the desktop's bus said no address";
+    m_DesktopAddress = QString::fromUtf8(out.left(out.indexOf('\n')).trimmed());
+  }
+  // Ends every process a probe started, whatever state it is in: the
+  // probe's process group goes whole (xvfb-run's X server, dbus-run-session's
+  // bus, the probe), then the test reaps its child.
+  void EndProbes() {
+    for (auto* probe : {&m_Qel, &m_Other}) {
+      const qint64 group = probe == &m_Qel ? m_Group : m_OtherGroup;
+      if (group > 0)
+        ::kill(-static_cast<pid_t>(group), SIGKILL);
+      if (probe->state() != QProcess::NotRunning) {
+        probe->kill();
+        probe->waitForFinished(kChildLimitMs);
+      }
+    }
+  }
+  // The processes below `root` now, found through /proc.
+  static std::set<long> Descendants(long root) {
+    std::map<long, long> parents;
+    if (DIR* proc = ::opendir("/proc")) {
+      while (dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0')
+          continue;
+        std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+          continue;
+        std::istringstream rest(line.substr(line.rfind(')') + 2));
+        char state = 0;
+        long parent = 0;
+        rest >> state >> parent;
+        parents[pid] = parent;
+      }
+      ::closedir(proc);
+    }
+    std::set<long> below{root};
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (const auto& [pid, parent] : parents)
+        if (below.count(parent) && below.insert(pid).second)
+          grew = true;
+    }
+    below.erase(root);
+    return below;
+  }
+  // Whether the process has ended (gone, or a zombie nobody reaped yet).
+  static bool Ended(long pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+      return true;
+    return line[line.rfind(')') + 2] == 'Z';
   }
 
   // Starts the probe in the given mode (with more of its environment); the
@@ -94,24 +170,32 @@ protected:
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(m_Root + "/run"));
     env.insert(QStringLiteral("QEL_PROBE_MODE"), QString::fromLatin1(mode));
     env.insert(QStringLiteral("QEL_PROBE_PNG"), QString::fromStdString(GuiTestOutputDir() + "/" + png));
+    if (!m_DesktopAddress.isEmpty())
+      env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_DesktopAddress);
     QStringList args{QStringLiteral(QEL_EXIT_PROBE), QString::fromStdString(m_Path), QStringLiteral("-nologo")};
-    QString program;
 #if defined(QEL_XVFB_RUN)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
-    program = QStringLiteral(QEL_XVFB_RUN);
     args.prepend(QStringLiteral("-a"));
+    args.prepend(QStringLiteral(QEL_XVFB_RUN));
 #else
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program = args.takeFirst();
 #endif
+    // A bus of its own, whatever bus the test's environment names.
+    const QString busOfItsOwn = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+    if (!busOfItsOwn.isEmpty())
+      args.prepend(QStringLiteral("--"));
+    const QString program = busOfItsOwn.isEmpty() ? args.takeFirst() : busOfItsOwn;
     qel.setProcessEnvironment(env);
     qel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A process group of its own, which EndProbes ends whole.
+    qel.setChildProcessModifier([] { ::setpgid(0, 0); });
     qel.start(program, args);
     if (!qel.waitForStarted(kChildLimitMs)) {
       ADD_FAILURE() << "the probe did not start: " << qel.errorString().toStdString();
       return 0;
     }
+    (&qel == &m_Qel ? m_Group : m_OtherGroup) = qel.processId();
     // The probe prints "ready <pid>" once its state is reached.
     QByteArray out;
     const bool ready = WaitForChild(qel, [&] {
@@ -168,7 +252,28 @@ protected:
   QProcess m_Other; // a second program on the same settings
   long m_Pid = 0;
   long m_OtherPid = 0;
+  qint64 m_Group = 0;
+  qint64 m_OtherGroup = 0;
+  QProcess m_DesktopBus;
+  QString m_DesktopAddress;
 };
+
+// Whatever state a probe is in, the test ends every process it started: the
+// X server and the bus of the probe too.
+TEST_F(ProgramExitTest, EveryProcessAProbeStartedEndsWithTheTest) {
+  const long pid = StartProbe("signal", "exit_processes_end.png");
+  ASSERT_GT(pid, 0);
+  const std::set<long> started = Descendants(m_Qel.processId());
+  EXPECT_TRUE(started.count(pid)) << "the probe is among the processes found";
+  EndProbes();
+  for (const long p : started) {
+    std::ifstream comm("/proc/" + std::to_string(p) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    EXPECT_TRUE(WaitFor([p] { return Ended(p); }))
+        << "process " << p << " (" << name << ") still runs";
+  }
+}
 
 TEST_F(ProgramExitTest, FileExitEndsTheProgramWithEveryWindowOpen) {
   const long pid = StartProbe("exit", "exit_all_windows.png");

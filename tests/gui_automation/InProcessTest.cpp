@@ -34,6 +34,10 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWindow>
+#include <QTest>
+#include <QTableView>
+#include <QLineEdit>
 
 #include <chrono>
 #include <cstdio>
@@ -776,6 +780,33 @@ TEST_F(InProcessTest, AClosedDocumentsPathNeverAnswersForALaterOne) {
   EXPECT_TRUE(Doc(second, QStringLiteral("GetDocTitle")).ok());
 }
 
+// A file a second start hands over opens while a combo box's list is open:
+// nobody waits for that list.
+TEST_F(InProcessTest, AFileHandedOverOpensWhileAComboBoxsListIsOpen) {
+  QComboBox combo(m_App->MainFrame());
+  combo.addItems({QStringLiteral("steady"), QStringLiteral("early")});
+  combo.show();
+  combo.showPopup();
+  ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+  const CallResult r = Wait(Send(QString::fromLatin1(kStartHandOffPath), QString::fromLatin1(kStartHandOffInterface),
+                                 QStringLiteral("OpenFileBy"),
+                                 {QString::fromStdString(m_Path),
+                                  QVariant::fromValue(CStartHandOff::MonotonicMs() + 60000)}));
+  ASSERT_TRUE(r.ok()) << r.message.toStdString();
+  const auto opened = [&] {
+    for (const CQelDoc* doc : m_App->OpenDocuments())
+      if (doc->GetPathName() == m_Path)
+        return true;
+    return false;
+  };
+  QElapsedTimer waited;
+  waited.start();
+  while (!opened() && waited.elapsed() < kEventWaitMs)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_TRUE(opened()) << "the handed file waited for the list";
+  combo.hidePopup();
+}
+
 TEST_F(InProcessTest, AQelTheUserStartedStaysWhenItsClientLetsGo) {
   EXPECT_TRUE(m_App->m_Automation->IsUnderUserControl());
   ASSERT_TRUE(App(QStringLiteral("Sleep"), {-1000000}).ok());
@@ -1262,6 +1293,93 @@ private:
 class StartedForAutomationTest : public InProcessTest {
 protected:
   std::vector<std::string> StartArguments() const override { return {"-nologo", "-Automation"}; }
+  // CloseAfterScript written by the client on the connection given.
+  CallResult SetCloseAfterScript(int flag, QDBusConnection& client) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kService, QStringLiteral("/Application"), QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Set"));
+    call.setArguments({QStringLiteral("Qel.Application"), QStringLiteral("CloseAfterScript"),
+                       QVariant::fromValue(QDBusVariant(flag))});
+    return Wait(client.asyncCall(call, kEventWaitMs));
+  }
+  CallResult CallOn(QDBusConnection& client, const QString& method) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, QStringLiteral("/Application"), QStringLiteral("Qel.Application"), method);
+    return Wait(client.asyncCall(call, kEventWaitMs));
+  }
+  // The texts of the boxes shown so far, once `count` have come or the wait
+  // is over.
+  std::vector<std::string> ShownTexts(size_t count) {
+    QElapsedTimer waited;
+    waited.start();
+    while (m_Shown.size() < count && waited.elapsed() < kEventWaitMs)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    std::vector<std::string> texts;
+    for (const Shown& box : m_Shown)
+      texts.push_back(box.text);
+    return texts;
+  }
+  // The main window at the front, for the user's keys and clicks.
+  void FrameToTheFront() {
+    CMainFrame* frame = m_App->MainFrame();
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, kEventWaitMs));
+  }
+  // Double-clicks the first name in the document's sheet, types the new
+  // name over it and Enter, all through the main window, as the user types.
+  void RenameInTheSheet(CQelDoc* doc, const char* newName) {
+    CFileSumView* sheet = nullptr;
+    for (QMdiSubWindow* sub : m_App->MainFrame()->MdiArea()->subWindowList())
+      if (auto* data = qobject_cast<CDataChildFrame*>(sub); data && data->Document() == doc) {
+        m_App->MainFrame()->MdiArea()->setActiveSubWindow(sub);
+        sheet = qobject_cast<CFileSumView*>(data->ActiveSheet());
+      }
+    ASSERT_NE(sheet, nullptr);
+    Settle();
+    QTableView* table = sheet->Table();
+    const QAbstractItemModel* model = table->model();
+    QModelIndex cell;
+    for (int r = 0; r < model->rowCount() && !cell.isValid(); ++r)
+      for (int c = 0; c < model->columnCount() && !cell.isValid(); ++c)
+        if ((model->flags(model->index(r, c)) & Qt::ItemIsEditable) &&
+            doc->FindVariable(model->index(r, c).data(Qt::EditRole).toString().toStdString()))
+          cell = model->index(r, c);
+    ASSERT_TRUE(cell.isValid()) << "the sheet shows no name to edit";
+    table->scrollTo(cell);
+    QWindow* window = m_App->MainFrame()->windowHandle();
+    const QPoint at = table->viewport()->mapTo(m_App->MainFrame(), table->visualRect(cell).center());
+    QTest::mouseDClick(window, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->viewport()->findChild<QLineEdit*>() != nullptr; }, kEventWaitMs))
+        << "no editor opened on the name";
+    QTest::keyClick(window, Qt::Key_End);
+    QTest::keyClick(window, Qt::Key_Home, Qt::ShiftModifier);
+    for (const char* c = newName; *c; ++c)
+      QTest::keyClick(window, *c);
+    QTest::keyClick(window, Qt::Key_Return);
+    Settle();
+    ASSERT_NE(doc->FindVariable(newName), nullptr) << "the rename reached the document";
+  }
+  // File > Exit as the user chooses it: Alt+F opens the File menu, X its
+  // Exit.
+  void ChooseFileExit() {
+    QTest::keyClick(m_App->MainFrame()->windowHandle(), Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, kEventWaitMs))
+        << "the File menu did not open";
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_X);
+  }
+  // Two recordings merged by the client: the merge leaves its document
+  // modified.
+  CQelDoc* MergeTwo() {
+    const std::string second = m_Dir + "/second.qel";
+    WriteRecording(second, false);
+    const CallResult merged =
+        App(QStringLiteral("MergeFiles"), {QString::fromStdString(m_Path + "+" + second), 1.0});
+    EXPECT_TRUE(merged.ok()) << merged.message.toStdString();
+    CQelDoc* doc = m_App->GetActiveDoc();
+    EXPECT_TRUE(doc && doc->IsModified());
+    return doc;
+  }
 };
 
 } // namespace
@@ -1328,12 +1446,14 @@ TEST_F(StartedForAutomationTest, NoRoadShowsABoxAndTheNextCallIsAnswered) {
   }
 }
 
-// From the moment a user has the program (a client set CloseAfterScript to
-// 0, or a user's second start handed it a file) every box shows as in a
-// Qel the user started: the save question of File > Exit with a merged
-// document, the questions of a deletion and of a template, a message from
-// a timer. Before it, and while the client's flag is back at 1, they go to
-// the log with the answer that chooses nothing.
+// From the moment a user has the program (a client let go with
+// CloseAfterScript at 0, or a user's second start handed it a file) every
+// box shows as in a Qel the user started: the save question of File > Exit
+// with a merged document, the questions of a deletion and of a template, a
+// message from a timer, all raised by neither a call nor the user's input.
+// Before it, also after the client wrote 0 and until it lets go, they go to
+// the log with the answer that chooses nothing; a client that writes 1
+// after takes nothing back.
 TEST_F(StartedForAutomationTest, FromTheMomentAUserHasControlEveryBoxShows) {
   const std::string second = m_Dir + "/second.qel";
   WriteRecording(second, false);
@@ -1375,8 +1495,9 @@ TEST_F(StartedForAutomationTest, FromTheMomentAUserHasControlEveryBoxShows) {
       "Unable to load file 'cut.plx':\n\nFile is too short to be a valid Plexon data file";
   const Control controls[] = {
       {"nobody: started for automation", [] {}, false},
-      {"a client set CloseAfterScript to 0", [&] { setFlag(0); }, true},
-      {"the client set it back to 1", [&] { setFlag(1); }, false},
+      {"a client wrote CloseAfterScript 0 and works on", [&] { setFlag(0); }, false},
+      {"the client let go with it at 0", [&] { ASSERT_TRUE(App(QStringLiteral("Release")).ok()); }, true},
+      {"a client wrote 1 after that", [&] { setFlag(1); }, true},
       {"a user's second start handed a file", [&] { handOff(cut); }, true, true},
   };
   const std::string saveQuestion = "Save changes to " + title + "?";
@@ -1439,4 +1560,108 @@ TEST_F(StartedForAutomationTest, FromTheMomentAUserHasControlEveryBoxShows) {
     const CallResult next = App(QStringLiteral("GetActiveDocument"));
     EXPECT_TRUE(next.ok()) << next.error.toStdString() << " " << next.message.toStdString();
   }
+}
+
+// CloseAfterScript 0 takes effect when the client lets go: until then the
+// client's own batch goes on as in a run nobody else has (a message raised
+// by neither a call nor the user goes to the log, and the next call is
+// answered); from its release the program is the user's and stays open.
+TEST_F(StartedForAutomationTest, CloseAfterScriptZeroTakesEffectWhenTheClientLetsGo) {
+  ASSERT_TRUE(SetCloseAfterScript(0, *m_Client).ok());
+  EXPECT_EQ(m_App->Control().CloseAfterScript(), 0);
+  {
+    CLogCapture capture;
+    QTimer::singleShot(0, [] { ShowMessage("The analysis stopped: Not enough memory."); });
+    const std::string log = capture.WaitFor("Velmora: The analysis stopped: Not enough memory.\n");
+    EXPECT_NE(log.find("Velmora: The analysis stopped: Not enough memory.\n"), std::string::npos) << log;
+    const CallResult next = App(QStringLiteral("GetActiveDocument"));
+    EXPECT_EQ(next.error, QStringLiteral("Qel.Error.Code1025")) << next.message.toStdString();
+  }
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_FALSE(m_App->m_Automation->IsUnderUserControl());
+
+  ASSERT_TRUE(App(QStringLiteral("Release")).ok());
+  Settle();
+  EXPECT_TRUE(m_App->m_Automation->IsUnderUserControl());
+  ASSERT_NE(m_App->MainFrame(), nullptr);
+  EXPECT_TRUE(m_App->MainFrame()->isVisible());
+  QTimer::singleShot(0, [] { ShowMessage("The timer's work failed."); });
+  EXPECT_EQ(ShownTexts(1), std::vector<std::string>{"The timer's work failed."});
+}
+
+// One client lets go with CloseAfterScript at 0 while another still works:
+// the program is the user's. The other client writing 1 and letting go
+// takes nothing back: the boxes still show and the program stays.
+TEST_F(StartedForAutomationTest, AClientThatWritesOneLaterTakesNothingBackFromTheUser) {
+  QDBusConnection other =
+      QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("in-process-second-client"));
+  ASSERT_TRUE(other.isConnected());
+  struct Disconnect {
+    ~Disconnect() { QDBusConnection::disconnectFromBus(QStringLiteral("in-process-second-client")); }
+  } disconnect;
+  EXPECT_EQ(CallOn(other, QStringLiteral("GetActiveDocument")).error, QStringLiteral("Qel.Error.Code1025"));
+  ASSERT_TRUE(SetCloseAfterScript(0, *m_Client).ok());
+  ASSERT_TRUE(App(QStringLiteral("Release")).ok());
+  Settle();
+  EXPECT_TRUE(m_App->m_Automation->IsUnderUserControl());
+  ASSERT_TRUE(SetCloseAfterScript(1, other).ok());
+  EXPECT_TRUE(m_App->m_Automation->IsUnderUserControl());
+  QTimer::singleShot(0, [] { ShowMessage("The timer's work failed."); });
+  EXPECT_EQ(ShownTexts(1), std::vector<std::string>{"The timer's work failed."});
+  ASSERT_TRUE(CallOn(other, QStringLiteral("Release")).ok());
+  Settle();
+  ASSERT_NE(m_App->MainFrame(), nullptr);
+  EXPECT_TRUE(m_App->MainFrame()->isVisible()) << "the user's program closed as its last client let go";
+  EXPECT_TRUE(m_App->m_Automation->IsUnderUserControl());
+}
+
+// A client merged files and keeps CloseAfterScript at 1; meanwhile the user
+// renamed a variable of the merged document in its sheet. The user's own
+// File > Exit asks while the client holds the run, and so does the client's
+// last release: the edit is not closed away unasked, and the question
+// leaves the run to the user (Cancel keeps it open).
+TEST_F(StartedForAutomationTest, ADocumentTheUserChangedIsAskedAboutAndTheRunIsTheUsers) {
+  CQelDoc* doc = MergeTwo();
+  ASSERT_NE(doc, nullptr);
+  const std::string question = "Save changes to " + doc->GetTitle() + "?";
+  FrameToTheFront();
+  RenameInTheSheet(doc, "renamed");
+  if (HasFatalFailure())
+    return;
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
+  m_Answer = kAnswerCancel;
+  // File > Exit by its keys, while the client holds the run.
+  ChooseFileExit();
+  EXPECT_EQ(ShownTexts(1), std::vector<std::string>{question});
+  EXPECT_TRUE(m_App->IsValidDocument(doc));
+  EXPECT_FALSE(m_App->m_Automation->IsUnderUserControl());
+  m_Shown.clear();
+  // The client lets go.
+  ASSERT_TRUE(App(QStringLiteral("Release")).ok());
+  Settle();
+  EXPECT_EQ(ShownTexts(1), std::vector<std::string>{question});
+  EXPECT_TRUE(m_App->IsValidDocument(doc));
+  ASSERT_NE(m_App->MainFrame(), nullptr);
+  EXPECT_TRUE(m_App->MainFrame()->isVisible());
+  EXPECT_TRUE(m_App->m_Automation->IsUnderUserControl());
+  EXPECT_TRUE(m_App->MainFrame()->grab().save(QString::fromStdString(GuiTestOutputDir() + "/release_asks_user.png")));
+}
+
+// The clients' own merge, which no input of the user changed, still closes
+// unasked at the last release, and the run ends: a user's click on its
+// window changes nothing.
+TEST_F(StartedForAutomationTest, TheClientsOwnDocumentClosesUnaskedAtTheLastRelease) {
+  CQelDoc* doc = MergeTwo();
+  ASSERT_NE(doc, nullptr);
+  FrameToTheFront();
+  QTest::mouseClick(m_App->MainFrame()->windowHandle(), Qt::LeftButton, {},
+                    m_App->MainFrame()->rect().center());
+  ASSERT_TRUE(App(QStringLiteral("Release")).ok());
+  QElapsedTimer waited;
+  waited.start();
+  while (m_App->MainFrame()->isVisible() && waited.elapsed() < kEventWaitMs)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_FALSE(m_App->MainFrame()->isVisible());
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
 }

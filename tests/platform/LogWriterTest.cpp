@@ -261,3 +261,55 @@ TEST(LogWriter, AtTheEndASlowReaderGetsEveryLineOrTheCountOfWhatItMissed)
         EXPECT_EQ(GapsTold(log, kLines) > 0, c.leftOut);
     }
 }
+
+// A run told to end gives a reader that moves, however slowly, no more than
+// its limit: past it what is queued is left out, and the reader, which got
+// every line up to there, hears how many lines it missed. Within the limit
+// it gets them all.
+TEST(LogWriter, AReaderThatMovesIsGivenUpOnPastTheLimitAndHearsWhatItMissed)
+{
+    struct Case {
+        const char* what;
+        std::int64_t limitMs;
+        bool leftOut;
+    };
+    const Case cases[] = {
+        // About 60 reads of 512 bytes, 10 ms apart: 600 ms.
+        {"a limit the reader outlasts", 300, true},
+        {"a limit past the reader's pace", 5000, false},
+    };
+    constexpr int kLines = 150;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CLogWaitClockGuard clock;
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        ASSERT_GT(::fcntl(ends[1], F_SETPIPE_SZ, 16384), 0);
+        auto writer = std::make_shared<CLogWriter>(ends[1]);
+        std::string log;
+        std::atomic<bool> finished{false};
+        std::thread reader([&] {
+            char bytes[512];
+            for (;;) {
+                const ssize_t n = ::read(ends[0], bytes, sizeof bytes);
+                if (n <= 0)
+                    return;
+                log.append(bytes, static_cast<size_t>(n));
+                g_Read = true;
+                WaitFor([&] { return !g_Read || finished; });
+            }
+        });
+        for (int i = 0; i < kLines; ++i)
+            writer->Write(Line(i));
+        writer->Finish(std::chrono::milliseconds(200), std::chrono::milliseconds(c.limitMs));
+        finished = true;
+        if (c.leftOut) {
+            EXPECT_TRUE(WaitFor([&] { return writer->LinesLeftOut() > 0; }));
+        }
+        writer.reset();
+        ::close(ends[1]);
+        reader.join();
+        ::close(ends[0]);
+        EXPECT_EQ(GapsTold(log, kLines) > 0, c.leftOut);
+    }
+}
