@@ -123,6 +123,11 @@ private:
       else
         m_BeforeRightPress.clear();
       break;
+    case QEvent::MouseButtonRelease:
+      // A right click that opened no context menu is over.
+      if (!inPopup && static_cast<QMouseEvent*>(e)->button() == Qt::RightButton)
+        m_BeforeRightPress.clear();
+      break;
     case QEvent::KeyPress:
       if (!inPopup)
         m_BeforeRightPress.clear();

@@ -888,3 +888,215 @@ TEST(ControlGridPickTest, APickIsTheVariableItNamedWhateverTheListsBecome)
         scene.Run(c.combo, c.change, c.moment, c.outcome);
     }
 }
+
+// ---- Every list of variables, and a pick made before a new Function
+
+namespace {
+
+// The lists of variables that are not the Reference or Interval filter of
+// a perievent histogram: the page's block of that type over eight neurons
+// and three continuous channels.
+class ListScene {
+public:
+    ListScene(AnalysisType type, const char* parameter) : m_Parameter(parameter)
+    {
+        m_Doc = std::make_unique<CQelDoc>();
+        m_Doc->m_TimestampFrequency = 1000.0;
+        m_Doc->m_EndTick = 120000;
+        for (int n = 1; n <= 8; ++n) {
+            auto* var = new CPar(FormatString("sig%03d", n).c_str(), 1000.0, 0);
+            for (int32_t t = 100 * n; t < 100000; t += 997 + 13 * n)
+                var->m_Timestamps.push_back(t);
+            m_Doc->m_Neurons.push_back(var);
+        }
+        for (int n = 1; n <= 3; ++n) {
+            auto* var = new CPar(FormatString("FP%02d", n).c_str(), PAR_CONTINUOUS);
+            var->m_Value = 1000.0;
+            var->m_Timestamps = {0};
+            var->m_Ends = {0};
+            var->m_ADFactor = 1e-3;
+            var->m_Samples.assign(1000, static_cast<int16_t>(n));
+            m_Doc->m_Continuous.push_back(var);
+        }
+        m_Doc->UpdateVariableLists(SELECT_NEURONS);
+        m_View = std::make_unique<FakeGridView>(m_Doc.get());
+        m_Host.m_Valid.insert(m_View.get());
+        m_Block = std::make_unique<FakeGridBlock>(static_cast<int>(type), m_Doc.get(), m_View.get());
+        m_Grid.LoadParameters(m_Block.get(), m_View.get(), 1);
+    }
+    int Row() const { return m_Grid.FindParam(m_Parameter) + 1; }
+    CPar* BlockParam() const
+    {
+        for (CPar* p : m_Block->m_Params)
+            if (p->m_Name == m_Parameter)
+                return p;
+        return nullptr;
+    }
+    // The name on the block's line (what its computation takes) and the
+    // name its text shows (the page's title): the same variable or not.
+    std::string OnTheLine() const
+    {
+        const CPar* p = BlockParam();
+        std::string name = p ? ChoiceLineOf(p->m_Choices, p->m_IntValue) : "";
+        CutNameAtBlank(name);
+        return name;
+    }
+    std::string Titled() const
+    {
+        const CPar* p = BlockParam();
+        std::string name = p ? p->m_Text : "";
+        CutNameAtBlank(name);
+        return name;
+    }
+    static std::string ChoiceLineOf(const std::string& choices, int line)
+    {
+        size_t from = 0;
+        for (int i = 0; i < line && from != std::string::npos; ++i) {
+            from = choices.find('\n', from);
+            if (from != std::string::npos)
+                ++from;
+        }
+        if (from == std::string::npos || line < 0)
+            return "";
+        return choices.substr(from, choices.find('\n', from) - from);
+    }
+    int LineOf(const std::string& name) const
+    {
+        CPar probe("probe", 0, m_Grid.Row(Row()).m_Value.m_Choices.c_str());
+        return probe.FindChoiceByShortName(name);
+    }
+    bool Pick(const std::string& name)
+    {
+        const GridValueCell cell = m_Grid.Row(Row()).m_Value;
+        return m_Grid.PickChoice(Row(), LineOf(name), cell.m_Choices, cell.m_LineVariables);
+    }
+    // The document's list the parameter shows.
+    std::string DocList() const
+    {
+        const std::string name = m_Parameter;
+        if (name == "X Position" || name == "Y Position")
+            return m_Doc->m_ContinuousVarList;
+        if (name == "Bottom Neuron")
+            return m_Doc->GetTimestampVarList();
+        return m_Doc->GetReferenceVarList();
+    }
+    // The block follows the document's lists by name; the grid reads them again.
+    void ListsChanged()
+    {
+        m_Doc->UpdateVariableLists(SELECT_KEEP);
+        CPar* p = BlockParam();
+        std::string name = p->m_Text;
+        CutNameAtBlank(name);
+        p->m_Choices = DocList();
+        p->m_IntValue = std::max(0, p->FindChoiceByShortName(name));
+        p->SelectChoice(p->m_IntValue);
+        std::vector<int> rows;
+        m_Grid.RefreshChangedValues(0, rows);
+    }
+    bool Dropped() const
+    {
+        return std::any_of(m_Host.m_Status.begin(), m_Host.m_Status.end(), [](const std::string& text) {
+            return text.find("is no longer in the document: the pick is dropped.") != std::string::npos;
+        });
+    }
+
+    const char* m_Parameter;
+    FakeAppServices m_App;
+    std::unique_ptr<CQelDoc> m_Doc;
+    std::unique_ptr<FakeGridView> m_View;
+    WaitingHost m_Host;
+    std::unique_ptr<FakeGridBlock> m_Block;
+    CControlGridModel m_Grid{m_Host};
+};
+
+} // namespace
+
+// Sort ref., Bottom Neuron, X and Y Position: a pick waiting for F5 (or
+// made from a list opened before the change) goes with its variable through
+// a rename, and is dropped with a word when its variable goes; the page's
+// line and its title always name the same variable.
+TEST(ControlGridPickTest, APickInEveryListOfVariablesIsTheVariableItNamed)
+{
+    const struct {
+        AnalysisType type;
+        const char* parameter;
+        const char* picked;
+    } lists[] = {
+        {AnalysisType::PerieventRaster, "Sort ref.", "sig008"},
+        {AnalysisType::JointPsth, "Bottom Neuron", "sig008"},
+        {AnalysisType::PlaceCells, "X Position", "FP03"},
+        {AnalysisType::PlaceCells, "Y Position", "FP03"},
+    };
+    for (const auto& l : lists)
+        for (bool listOpen : {false, true})
+            for (bool deleted : {false, true}) {
+                SCOPED_TRACE(testing::Message() << l.parameter << (listOpen ? ", list open" : ", picked before F5")
+                                                << (deleted ? ", deleted" : ", renamed"));
+                ListScene scene(l.type, l.parameter);
+                ASSERT_GT(scene.Row(), 0);
+                ASSERT_EQ(scene.m_Grid.Row(scene.Row()).m_Value.m_Kind, GridCellKind::Choice);
+                const std::string before = scene.OnTheLine();
+                ASSERT_NE(before, l.picked);
+                CPar* var = scene.m_Doc->FindVariable(l.picked);
+                ASSERT_NE(var, nullptr);
+                const GridValueCell shown = scene.m_Grid.Row(scene.Row()).m_Value;
+                const int line = scene.LineOf(l.picked);
+                ASSERT_GE(line, 0);
+                if (!listOpen) {
+                    ASSERT_TRUE(scene.Pick(l.picked));
+                }
+                if (deleted) {
+                    for (ParList* list : {&scene.m_Doc->m_Neurons, &scene.m_Doc->m_Continuous})
+                        std::erase(*list, var);
+                    delete var;
+                    var = nullptr;
+                } else {
+                    // A name that puts the variable first.
+                    var->m_Name = std::string("aaa") + l.picked;
+                }
+                scene.ListsChanged();
+                if (listOpen)
+                    scene.m_Grid.PickChoice(scene.Row(), line, shown.m_Choices, shown.m_LineVariables);
+                scene.m_Grid.ApplyParameters();
+                EXPECT_EQ(scene.OnTheLine(), scene.Titled()) << "the page computes another variable than it names";
+                if (deleted) {
+                    EXPECT_EQ(scene.OnTheLine(), before) << "the pick of a variable that went computed another one";
+                    EXPECT_TRUE(scene.Dropped()) << "nothing said of the pick dropped";
+                } else {
+                    EXPECT_EQ(scene.OnTheLine(), var->m_Name) << "another variable computed";
+                    EXPECT_FALSE(scene.Dropped());
+                }
+            }
+}
+
+// A Reference picked, then a new Function chosen (one that has a Reference
+// too), then the picked variable renamed and F5: the page of the new
+// function computes a variable it names, never the one that came to the
+// pick's old line.
+TEST(ControlGridPickTest, APickMadeBeforeANewFunctionIsNeverAnotherVariable)
+{
+    for (bool renamed : {false, true}) {
+        SCOPED_TRACE(renamed ? "renamed" : "nothing renamed");
+        ListScene scene(AnalysisType::PerieventHistogram, "Reference");
+        ASSERT_TRUE(scene.Pick("sig008"));
+        const int function = scene.m_Grid.FindParam("Function") + 1;
+        ASSERT_GT(function, 0);
+        scene.m_Grid.SetCellText(function, std::to_string(AnalysisTypeNumber(AnalysisType::PerieventRaster)));
+        scene.m_Grid.OnChoiceChanged(function);
+        ASSERT_TRUE(scene.m_Grid.IsFunctionChanged());
+        ASSERT_GT(scene.Row(), 0);
+        const std::string shownBefore = scene.m_Grid.Row(scene.Row()).m_Value.m_Choices;
+        std::string pane = ListScene::ChoiceLineOf(shownBefore, std::stoi(scene.m_Grid.Row(scene.Row()).m_Value.m_Text));
+        CutNameAtBlank(pane);
+        if (renamed) {
+            scene.m_Doc->FindVariable("sig008")->m_Name = "aaaRenamed";
+            scene.ListsChanged();
+        }
+        ASSERT_EQ(scene.m_Grid.ApplyParameters(), kGridApplied);
+        EXPECT_EQ(scene.m_Block->m_Type, AnalysisTypeNumber(AnalysisType::PerieventRaster));
+        EXPECT_EQ(scene.OnTheLine(), scene.Titled()) << "the page computes another variable than it names";
+        // What the pane showed after the new Function, followed through the rename.
+        const std::string expected = renamed && pane == "sig008" ? "aaaRenamed" : pane;
+        EXPECT_EQ(scene.OnTheLine(), expected);
+    }
+}
