@@ -410,9 +410,10 @@ private:
     void DeleteFromList(ParList& list, CPar* var);
     void ForgetVariable(CPar* var);
     void NotifyDataViews(bool withWaveforms);
-    // Before the views hear that variables came, went or were renamed: the
-    // lists open meanwhile are told when the names or the variables differ
-    // from those they were last told of (TellDocListsOfChange).
+    // Once the variable lists are rebuilt, and before the views hear that
+    // variables came, went or were renamed: the lists open meanwhile are
+    // told when the names or the variables differ from those they were
+    // last told of (TellDocListsOfChange).
     void TellListsOfVariables();
     std::vector<std::pair<const CPar*, std::string>> m_ListedVars;
     CPar* FilterVariable(int filter);

@@ -73,6 +73,7 @@ void CQelDoc::FinishImport()
         RebuildKindLists(SELECT_NEURONS, nullptr, &first);
     }
     ApplySelectionAndTexts(SELECT_NEURONS);
+    TellListsOfVariables();
     if (reportError)
         std::rethrow_exception(reportError);
 }

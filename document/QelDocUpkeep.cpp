@@ -303,6 +303,9 @@ void CQelDoc::UpdateVariableLists(int selectionMode)
 {
     RebuildKindLists(selectionMode, nullptr, nullptr);
     ApplySelectionAndTexts(selectionMode);
+    // The lists open meanwhile hear of new, renamed or deleted variables as
+    // soon as the document's own lists hold them, before any view does.
+    TellListsOfVariables();
 }
 
 void CQelDoc::RebuildKindLists(int selectionMode, RebuildPass* record, const RebuildPass* since)

@@ -355,7 +355,6 @@ TEST_F(DocTest, OpenListsHearOfAChangeOfTheVariablesBeforeTheViews)
         int hint;
         const char* heard;
     } rows[] = {
-        {"the first notice", [] {}, HINT_VARIABLES_ADDED, "lists, the views had 0"},
         {"a notice of a variable added when none was", [] {}, HINT_VARIABLES_ADDED, "nothing"},
         {"a variable added", [&] { doc->m_Neurons.push_back(Timestamps("n3", {3})); }, HINT_VARIABLES_ADDED,
          "lists, the views had 0"},

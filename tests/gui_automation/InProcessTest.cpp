@@ -459,7 +459,8 @@ TEST_F(InProcessTest, ACallHeldUnderADialogForLongAnswersWhyAndIsDropped) {
 }
 
 // A combo box's list left open runs no loop of its own, and nobody waits
-// for its answer: a call sent meanwhile is carried out at once.
+// for its answer: a call sent meanwhile is carried out at once, and one
+// that closes a document closes the list first.
 TEST_F(InProcessTest, ACallSentWhileAComboBoxsListIsOpenIsCarriedOut) {
   ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
   CQelDoc* doc = m_App->GetActiveDoc();
@@ -474,7 +475,9 @@ TEST_F(InProcessTest, ACallSentWhileAComboBoxsListIsOpenIsCarriedOut) {
   ASSERT_NE(QApplication::activePopupWidget(), nullptr);
   const CallResult r = Wait(Send(path, QStringLiteral("Qel.Document"), QStringLiteral("CloseDocument")));
   EXPECT_TRUE(r.ok()) << r.error.toStdString() << ": " << r.message.toStdString();
-  EXPECT_NE(QApplication::activePopupWidget(), nullptr) << "the list closed";
+  // The call ran at once, and closed the list before the document went:
+  // a list open meanwhile may name it.
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the list stayed open over a document that closed";
   combo->hidePopup();
   QElapsedTimer limit;
   limit.start();
