@@ -92,14 +92,25 @@ void TellDocListsOfChange()
 
 void CQelDoc::TellListsOfVariables()
 {
-    std::vector<std::pair<const CPar*, std::string>> listed;
-    listed.reserve(m_AllVars.size());
+    // Compared in place: most notices (new values, a recalculation) change
+    // no variable, and come often.
+    size_t n = 0;
+    bool same = true;
+    for (const CPar* var : m_AllVars) {
+        if (!var)
+            continue;
+        if (n >= m_ListedVars.size() || m_ListedVars[n].first != var || m_ListedVars[n].second != var->m_Name) {
+            same = false;
+            break;
+        }
+        ++n;
+    }
+    if (same && n == m_ListedVars.size())
+        return;
+    m_ListedVars.clear();
     for (const CPar* var : m_AllVars)
         if (var)
-            listed.emplace_back(var, var->m_Name);
-    if (listed == m_ListedVars)
-        return;
-    m_ListedVars = std::move(listed);
+            m_ListedVars.emplace_back(var, var->m_Name);
     TellDocListsOfChange();
 }
 
