@@ -75,6 +75,14 @@ bool NamesAVariable(const std::string& name)
     return false;
 }
 
+// The lines a variable choice begins with that name no variable, whatever
+// their text: the interval filter's first line is "no filter" (filters
+// count from 1), which an interval variable may share its name with.
+int LinesOfNoVariable(const std::string& name)
+{
+    return name == ParamName::kIntervalFilter.Text() ? 1 : 0;
+}
+
 std::vector<std::string> ChoiceLines(const std::string& choices)
 {
     std::vector<std::string> lines;
@@ -95,10 +103,9 @@ std::string ChoiceLine(const std::string& choices, int line)
     return line >= 0 && line < static_cast<int>(lines.size()) ? lines[static_cast<size_t>(line)] : std::string();
 }
 
-int LineOf(const std::vector<std::string>& lines, const std::string& text)
+std::int32_t VariableOfLine(const std::vector<std::int32_t>& variables, int line)
 {
-    const auto it = std::find(lines.begin(), lines.end(), text);
-    return it == lines.end() ? -1 : static_cast<int>(it - lines.begin());
+    return line >= 0 && line < static_cast<int>(variables.size()) ? variables[static_cast<size_t>(line)] : 0;
 }
 
 std::int32_t ElementId(const CElement* element)
@@ -118,6 +125,38 @@ bool SameCell(const GridValueCell& a, const GridValueCell& b)
 }
 
 } // namespace
+
+int FollowChoiceLine(const std::string& wasChoices, const std::vector<std::int32_t>& wasVariables, int line,
+                     const std::string& nowChoices, const std::vector<std::int32_t>& nowVariables)
+{
+    const std::vector<std::string> nowLines = ChoiceLines(nowChoices);
+    const std::vector<std::string> wasLines = ChoiceLines(wasChoices);
+    if (line < 0 || line >= static_cast<int>(wasLines.size()) || wasLines[static_cast<size_t>(line)].empty())
+        return -1;
+    const std::string& seen = wasLines[static_cast<size_t>(line)];
+    const std::int32_t var = VariableOfLine(wasVariables, line);
+    auto first = [&](auto fits) {
+        if (line < static_cast<int>(nowLines.size()) && fits(line))
+            return line;
+        for (int i = 0; i < static_cast<int>(nowLines.size()); ++i)
+            if (fits(i))
+                return i;
+        return -1;
+    };
+    if (!var)
+        return first(
+            [&](int i) { return !VariableOfLine(nowVariables, i) && nowLines[static_cast<size_t>(i)] == seen; });
+    const int byId = first([&](int i) { return VariableOfLine(nowVariables, i) == var; });
+    if (byId >= 0)
+        return byId;
+    std::string name = seen;
+    CutNameAtBlank(name);
+    return first([&](int i) {
+        std::string now = nowLines[static_cast<size_t>(i)];
+        CutNameAtBlank(now);
+        return VariableOfLine(nowVariables, i) && !name.empty() && now == name;
+    });
+}
 
 const char* GridListDialogCaption(GridListDialog dialog)
 {
@@ -250,9 +289,11 @@ void CControlGridModel::BindLineVariables(int row)
     IDocData* doc = p && cell.m_Kind == GridCellKind::Choice && NamesAVariable(p->m_Name) ? Document() : nullptr;
     if (!doc)
         return;
+    const int none = LinesOfNoVariable(p->m_Name);
     for (std::string name : ChoiceLines(cell.m_Choices)) {
         CutNameAtBlank(name);
-        const CPar* var = name.empty() ? nullptr : doc->FindVariableByName(name);
+        const bool namesOne = static_cast<int>(cell.m_LineVariables.size()) >= none && !name.empty();
+        const CPar* var = namesOne ? doc->FindVariableByName(name) : nullptr;
         cell.m_LineVariables.push_back(var ? CObjectIds::Register(static_cast<const CObject*>(var)) : 0);
     }
 }
@@ -277,28 +318,18 @@ void CControlGridModel::SayDropped(const std::string& parameter, const std::stri
 }
 
 // Brings a row and its copy into the lists of `freshRow` (a load of the
-// element as it is now). The user's pick goes with its variable; false,
-// and the row is the element's again, when that variable is no longer
-// listed. A row that is not the user's is the element's.
+// element as it is now). The user's pick goes with its variable, or to one
+// written anew under its name; false, and the row is the element's again,
+// when neither is listed. A row that is not the user's is the element's.
 bool CControlGridModel::FollowRow(GridRow& row, CPar*& param, bool usersRow, const GridRow& freshRow,
                                   const CPar& freshParam)
 {
     const GridValueCell& mine = row.m_Value;
     const GridValueCell& now = freshRow.m_Value;
     int to = -1;
-    if (usersRow) {
-        const int line = TextToInt(mine.m_Text);
-        const std::int32_t var = line >= 0 && line < static_cast<int>(mine.m_LineVariables.size())
-                                     ? mine.m_LineVariables[static_cast<size_t>(line)]
-                                     : 0;
-        if (var) {
-            const auto it = std::find(now.m_LineVariables.begin(), now.m_LineVariables.end(), var);
-            to = it == now.m_LineVariables.end() ? -1 : static_cast<int>(it - now.m_LineVariables.begin());
-        } else {
-            // A line of no variable ("None") is the same text.
-            to = LineOf(ChoiceLines(now.m_Choices), ChoiceLine(mine.m_Choices, line));
-        }
-    }
+    if (usersRow)
+        to = FollowChoiceLine(mine.m_Choices, mine.m_LineVariables, TextToInt(mine.m_Text), now.m_Choices,
+                              now.m_LineVariables);
     if (to < 0) {
         row = freshRow;
         delete param;
@@ -890,16 +921,10 @@ bool CControlGridModel::PickChoice(int row, int line, const std::string& shownCh
     int to = line;
     if (shownChoices != cell.m_Choices || shownVariables != cell.m_LineVariables) {
         // The list changed while it was open: the line the user saw names a
-        // variable, and the pick is that variable, wherever it is now.
+        // variable, and the pick is that variable (or one written anew under
+        // its name), wherever it is now.
         const std::string seen = ChoiceLine(shownChoices, line);
-        const std::int32_t var =
-            line < static_cast<int>(shownVariables.size()) ? shownVariables[static_cast<size_t>(line)] : 0;
-        if (var) {
-            const auto it = std::find(cell.m_LineVariables.begin(), cell.m_LineVariables.end(), var);
-            to = it == cell.m_LineVariables.end() ? -1 : static_cast<int>(it - cell.m_LineVariables.begin());
-        } else {
-            to = LineOf(ChoiceLines(cell.m_Choices), seen);
-        }
+        to = FollowChoiceLine(shownChoices, shownVariables, line, cell.m_Choices, cell.m_LineVariables);
         if (to < 0) {
             SayDropped(ParamAt(row)->m_Name, seen);
             return false;

@@ -113,6 +113,15 @@ struct GridCellCheck {
     std::string m_Warning; // shown while the cell stays in edit mode
 };
 
+// The line of `now` that a pick of `line` in `was` goes to when the list
+// changes (-1: none). A line of a variable goes with the variable (a
+// renamed one by its id); where that variable is no longer listed, a
+// variable listed under the picked name (one written anew) takes the pick.
+// A line of no variable goes to a line of no variable of the same text.
+// Where several lines fit, the line picked is kept.
+int FollowChoiceLine(const std::string& wasChoices, const std::vector<std::int32_t>& wasVariables, int line,
+                     const std::string& nowChoices, const std::vector<std::int32_t>& nowVariables);
+
 class CControlGridModel {
 public:
     // AnalysisType() of an element that is no analysis block: a number no
@@ -143,9 +152,9 @@ public:
     void OnChoiceChanged(int row);
     // A line picked in a list that showed `shownChoices`, whose lines named
     // `shownVariables` (the cell's when the list was filled). Where the
-    // cell's list has changed since, the pick goes to the line of the same
-    // variable; a variable no longer listed is not picked, and the status
-    // says so. False when nothing was picked.
+    // cell's list has changed since, the pick goes where FollowChoiceLine
+    // says; where it goes nowhere, nothing is picked and the status says
+    // so. False when nothing was picked.
     bool PickChoice(int row, int line, const std::string& shownChoices,
                     const std::vector<std::int32_t>& shownVariables);
     GridCellCheck ValidateCell(int row, const std::string& text);
@@ -228,8 +237,8 @@ private:
     std::int32_t PickedVariable(int row) const;
     void BindLineVariables(int row);
     // A pick of the user's row follows its variable into `fresh`'s lists
-    // (a load of the element as it is now); false when the variable is no
-    // longer listed: the row is then the element's again.
+    // (a load of the element as it is now, by FollowChoiceLine); false when
+    // it goes nowhere: the row is then the element's again.
     bool FollowPick(int row, const CControlGridModel& fresh);
     static bool FollowRow(GridRow& row, CPar*& param, bool usersRow, const GridRow& freshRow, const CPar& freshParam);
     // The element's rows as a load shows them now; with `functionParams`,
