@@ -726,6 +726,8 @@ void CMainFrame::CreateMenus() {
   connect(window, &QMenu::aboutToShow, this, &CMainFrame::FillWindowList);
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  // Names no document, variable or window: a change to them leaves it open.
+  help->setProperty("namesNoDocument", true);
   QAction* latest = help->addAction(QStringLiteral("Get the Latest Version of Velmora"));
   latest->setData(ID_GET_LATEST_VERSION);
   connect(latest, &QAction::triggered, this, &CMainFrame::OnGetLatestVersion);
@@ -1021,6 +1023,8 @@ void CMainFrame::ClosePopupsForAChange() {
   // closes through its box, which then shows its own choice again.
   QWidget* last = nullptr;
   while (QWidget* popup = QApplication::activePopupWidget()) {
+    if (popup->property("namesNoDocument").toBool())
+      break;
     if (popup == last) {
       popup->hide();
       continue;

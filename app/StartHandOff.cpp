@@ -63,9 +63,11 @@ void CStartHandOff::OpenFileBy(const QString& path, qlonglong deadlineMs) {
 
 void CStartHandOff::OpenWhenFree(const QString& path, int tries) {
   // Not under a dialog that waits for its answer, nor inside a computation:
-  // the file would open beneath them. A combo box's list or a menu of the
-  // menu bar waits for nobody.
-  if (m_App.IsBusy() || WhatHolds().Loop()) {
+  // the file would open beneath them. Nor under an open menu, whose Close or
+  // Save acts on the window in front: the file's window would take that
+  // place under the user's pick. A combo box's list waits for nobody.
+  const CWhatHolds holds = WhatHolds();
+  if (m_App.IsBusy() || holds.Loop() || holds.m_MenuWithoutLoop) {
     QTimer::singleShot(kRetryMs, this, [this, path, tries] { OpenWhenFree(path, tries + 1); });
     return;
   }

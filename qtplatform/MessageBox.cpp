@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -276,8 +277,10 @@ CWhatHolds WhatHolds() {
     // A pop-up menu's exec is a loop too, and its caller acts on its answer.
     if (ShownWindows() && ShownWindows()->PopupLoopRuns())
       holds.m_PopupLoop = true;
-    else
+    else {
       holds.m_PopupWithoutLoop = true;
+      holds.m_MenuWithoutLoop = qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr;
+    }
   }
   const QWidgetList windows = QApplication::topLevelWidgets();
   for (const QWidget* window : windows) {

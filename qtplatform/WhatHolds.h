@@ -12,6 +12,9 @@ struct CWhatHolds {
     // A pop-up that runs no loop: a combo box's list, a menu of the menu
     // bar. Nobody waits for it.
     bool m_PopupWithoutLoop = false;
+    // Of those, a menu (of the menu bar, or one of its submenus): its
+    // commands act on the window in front when the user picks them.
+    bool m_MenuWithoutLoop = false;
     // A modal box shown without waiting for it (a notice): it stays until
     // the user closes it.
     bool m_BoxWithoutLoop = false;

@@ -216,18 +216,20 @@ TEST_F(PicksInTheParametersPaneTest, APickFromAListOpenWhileAScriptRenamesIsTheV
   CMyComboBox* combo = OpenReferenceList("sig008", line);
   ASSERT_NE(combo, nullptr);
   ASSERT_GE(line, 0);
+  // The box may go with the run.
+  QPointer<CMyComboBox> open(combo);
   ASSERT_NO_FATAL_FAILURE(RenameSig008());
   // The list as the user sees it now: its line, or none where it went.
-  QPointer<CMyComboBox> open(combo);
   if (open && open->view()->isVisible()) {
     ASSERT_NO_FATAL_FAILURE(PickLine(combo, line));
   } else {
-    // A list refilled or closed by the run: the user opens it again and
-    // picks the variable, now neuronH.
-    combo = OpenReferenceList("neuronH", line);
-    ASSERT_NE(combo, nullptr);
-    ASSERT_GE(line, 0);
-    ASSERT_NO_FATAL_FAILURE(PickLine(combo, line));
+    // The run closed the list before it renamed: nothing was picked from
+    // it, and F5 computes the reference the pane shows.
+    F5();
+    EXPECT_EQ(Computed(), "sig001") << "the page computes a variable nobody picked";
+    EXPECT_EQ(ShownInTheGrid().rfind("sig001", 0), 0u) << ShownInTheGrid();
+    EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
+    return;
   }
   F5();
   EXPECT_EQ(Computed(), "neuronH") << "the page computes another variable than the one picked";

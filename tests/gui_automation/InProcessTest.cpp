@@ -32,6 +32,7 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWindow>
@@ -1667,4 +1668,53 @@ TEST_F(StartedForAutomationTest, TheClientsOwnDocumentClosesUnaskedAtTheLastRele
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_FALSE(m_App->MainFrame()->isVisible());
   EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
+}
+
+// The user has the File menu open over the document at work when a second
+// start hands over a file. What the user picks in that menu acts on the
+// document the menu was opened over: File > Close closes it, and the handed
+// file opens once the menu has closed, and stays.
+TEST_F(InProcessTest, AFileHandedOverWaitsForTheOpenFileMenuWhoseCloseActsOnTheUsersDocument) {
+  ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+  Settle();
+  ASSERT_NE(m_App->GetActiveDoc(), nullptr);
+  const std::string handed = m_Dir + "/handed.qel";
+  WriteRecording(handed, true);
+  const auto isOpen = [&](const std::string& path) {
+    for (const CQelDoc* doc : m_App->OpenDocuments())
+      if (doc->GetPathName() == path)
+        return true;
+    return false;
+  };
+  CMainFrame* frame = m_App->MainFrame();
+  frame->show();
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame, kEventWaitMs));
+  // Alt+F as the user opens the File menu.
+  QTest::keyClick(frame->windowHandle(), Qt::Key_F, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, kEventWaitMs))
+      << "the File menu did not open";
+  QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  QAction* close = nullptr;
+  for (QAction* a : menu->actions())
+    if (a->data().toInt() == ID_FILE_CLOSE)
+      close = a;
+  ASSERT_NE(close, nullptr);
+  const CallResult r = Wait(Send(QString::fromLatin1(kStartHandOffPath), QString::fromLatin1(kStartHandOffInterface),
+                                 QStringLiteral("OpenFileBy"),
+                                 {QString::fromStdString(handed),
+                                  QVariant::fromValue(CStartHandOff::MonotonicMs() + 60000)}));
+  ASSERT_TRUE(r.ok()) << r.message.toStdString();
+  // The hand-off's first look for a free moment has been made.
+  Settle();
+  const bool openedUnderTheMenu = isOpen(handed);
+  ASSERT_TRUE(menu && menu->isVisible()) << "the user's menu closed under the pointer";
+  QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(close).center());
+  // The handed file comes once the menu is done with (unless it came before).
+  ASSERT_TRUE(QTest::qWaitFor([&] { return openedUnderTheMenu || isOpen(handed); }, kEventWaitMs));
+  Settle();
+  EXPECT_FALSE(openedUnderTheMenu) << "the handed file opened under the user's open menu";
+  EXPECT_FALSE(isOpen(m_Path)) << "File > Close left the document the user was on";
+  EXPECT_TRUE(isOpen(handed)) << "File > Close, picked before the file came, closed the handed file";
 }
