@@ -7,11 +7,12 @@
 #include "document/QelDoc.h"
 #include "platform/Reporting.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/gui/RunEventsUntil.h"
+#include "tests/support/gui/SpikeRecording.h"
 #include "tests/support/gui/StartedApp.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -36,28 +37,9 @@ protected:
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame, kEventWaitMs));
   }
-  static void Pump(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < kEventWaitMs)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
+  static void Pump(const std::function<bool()>& done) { RunEventsUntil(done); }
   static std::string WriteRecording(const std::string& name) {
-    const std::string path = GuiTestRoot() + "/" + name;
-    CQelDoc doc;
-    doc.m_TimestampFrequency = 1000.0;
-    for (int i = 1; i <= 3; ++i) {
-      char varName[16];
-      std::snprintf(varName, sizeof(varName), "sig%03d", i);
-      auto* var = new CPar(varName, 1000.0, 0);
-      for (int32_t t = 100 * i; t < 9000; t += 97 + 13 * i)
-        var->m_Timestamps.push_back(t);
-      doc.m_Neurons.push_back(var);
-    }
-    doc.m_EndTick = 10000;
-    doc.UpdateVariableLists(SELECT_NEURONS);
-    EXPECT_EQ(doc.SaveToPath(path), 1);
-    return path;
+    return WriteSpikeRecording(name);
   }
   QMenu* OpenMenuBarMenu(const QString& title) {
     CMainFrame* frame = m_App->MainFrame();

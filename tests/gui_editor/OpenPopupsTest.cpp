@@ -9,6 +9,8 @@
 #include "qtplatform/SrpChannel.h"
 #include "scripting/EditorLink.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/gui/RunEventsUntil.h"
+#include "tests/support/gui/SpikeRecording.h"
 #include "tests/support/gui/StartedApp.h"
 #include "views/graph/QelView.h"
 #include "widgets/MyComboBox.h"
@@ -19,7 +21,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDockWidget>
-#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -65,29 +66,10 @@ protected:
     Pump([&] { return m_App->m_EditorWnd == 4242; });
     ASSERT_EQ(m_App->m_EditorWnd, 4242);
   }
-  static void Pump(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < kEventWaitMs)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
+  static void Pump(const std::function<bool()>& done) { RunEventsUntil(done); }
   // A recording of neurons sig001.. saved by the program's writer.
   static std::string WriteRecording(const std::string& name, int neurons) {
-    const std::string path = GuiTestRoot() + "/" + name;
-    CQelDoc doc;
-    doc.m_TimestampFrequency = 1000.0;
-    for (int i = 1; i <= neurons; ++i) {
-      char varName[16];
-      std::snprintf(varName, sizeof(varName), "sig%03d", i);
-      auto* var = new CPar(varName, 1000.0, 0);
-      for (int32_t t = 100 * i; t < 9000; t += 97 + 13 * i)
-        var->m_Timestamps.push_back(t);
-      doc.m_Neurons.push_back(var);
-    }
-    doc.m_EndTick = 10000;
-    doc.UpdateVariableLists(SELECT_NEURONS);
-    EXPECT_EQ(doc.SaveToPath(path), 1);
-    return path;
+    return WriteSpikeRecording(name, neurons);
   }
   CQelDoc* Open(const std::string& name, int neurons = 3) {
     if (!m_App->OpenDocumentFile(WriteRecording(name, neurons)))
