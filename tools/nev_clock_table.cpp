@@ -14,7 +14,9 @@
 //
 // Its second table (NevClockTable.Truth) reads the generated recordings of
 // tests/io/NevTruth.h, whose true reading is known, and counts per class the
-// readings equal to the truth: $NEV_TRUTH_CASES cases a class (100 unless
+// readings equal to the truth and, apart, the false restarts (readings that
+// restart the clock at a packet where the truth does not, moving every
+// packet after it; "moved" in $NEV_TABLE_OUT): $NEV_TRUTH_CASES cases a class (100 unless
 // set) of up to $NEV_TRUTH_MOST packets a recording (20,000 unless set); the
 // table goes to standard output, the cases read otherwise to $NEV_TABLE_OUT.
 // With NevFiles.h and NevTruth.h of this tree copied beside it, it builds in
@@ -291,6 +293,7 @@ TEST_F(NevClockTable, Truth)
         unsigned equal = 0;
         unsigned told = 0;
         unsigned toldEqual = 0;
+        unsigned falseRestarts = 0;
         for (unsigned seed = 1; seed <= perKind; ++seed) {
             const char* only = std::getenv("NEV_TRUTH_ONLY");
             if (only && FormatString("%s:%u", kind.c_str(), seed) != only)
@@ -310,6 +313,16 @@ TEST_F(NevClockTable, Truth)
             }
             const bool same = doc && got == NevTruthUnits(c) && std::max(parts, 1) == static_cast<int>(c.restarts.size()) + 1;
             equal += same ? 1 : 0;
+            // A false restart: the reading restarts the clock at a packet
+            // where the truth does not, moving every packet after it.
+            bool moved = false;
+            for (const std::string& e : m_Host.m_DataErrors)
+                for (size_t at = e.find("restarts at packet "); at != std::string::npos;
+                     at = e.find("restarts at packet ", at + 1)) {
+                    const auto packet = std::strtoull(e.c_str() + at + 19, nullptr, 10);
+                    moved = moved || std::find(c.restarts.begin(), c.restarts.end(), packet - 1) == c.restarts.end();
+                }
+            falseRestarts += moved ? 1 : 0;
             told += c.untold.empty() ? 1 : 0;
             toldEqual += same && c.untold.empty() ? 1 : 0;
             if (only) {
@@ -333,11 +346,11 @@ TEST_F(NevClockTable, Truth)
                                   << (i < t.size() ? t[i] : -1) << " vs " << (i < g.size() ? g[i] : -1) << "\n";
                 }
             }
-            m_Out << kind << "\t" << seed << "\t" << (same ? "yes" : "no") << "\t" << std::max(parts, 1) << "\t"
+            m_Out << kind << "\t" << seed << "\t" << (same ? "yes" : moved ? "moved" : "no") << "\t" << std::max(parts, 1) << "\t"
                   << c.restarts.size() + 1 << "\t" << c.what << "\t" << c.untold << "\n";
         }
         std::cout << kind << "\t" << equal << "/" << perKind << "\tof those the file can tell: " << toldEqual << "/"
-                  << told << std::endl;
+                  << told << "\tfalse restarts: " << falseRestarts << std::endl;
     }
     std::cout << "files " << FormatString("%016llx", static_cast<unsigned long long>(sum)) << std::endl;
 }

@@ -363,6 +363,32 @@ TEST_F(NevReaderTest, AnOddPacketIsPlacedByItsOwnTimestampAndARestartIsTakenOnly
         {"three packets damaged low", [](std::vector<uint32_t>& t) { t[10] = 5; t[11] = 6; t[12] = 7; }, {},
          "Packets 11 to 13 of file rec.nev (3 packets) are out of time order: their timestamps, from 5 on, stand "
          "between 3700 and 4900."},
+        // Where the packets after a run stay in a clock that may not be
+        // theirs, the report says how many and from where.
+        {"eight packets early, the file going on where it was",
+         [](std::vector<uint32_t>& t) {
+             for (uint32_t k = 0; k < 8; ++k)
+                 t.insert(t.begin() + 30 + k, 40000 + 300 * k);
+         },
+         {},
+         "Packets 31 to 38 of file rec.nev (8 packets) are out of time order: their timestamps, from 40000 on, stand "
+         "between 9700 and 10000. They are placed by their own timestamps; the clock does not restart there. The 30 "
+         "packets from packet 39 to the end of the file stay in the clock of the packets before packet 39; had the "
+         "clock restarted there, they would be a recording of their own.\r\n"},
+        {"three packets at the end of the file, written late",
+         [](std::vector<uint32_t>& t) {
+             for (int k = 0; k < 3; ++k) {
+                 const uint32_t late = t[5];
+                 t.erase(t.begin() + 5);
+                 t.push_back(late);
+             }
+         },
+         {},
+         "Packets 58 to 60 of file rec.nev (3 packets) are out of time order: their timestamps, from 2500 on, stand "
+         "after 18700, at the end of the file. They are placed by their own timestamps; the clock does not restart "
+         "there. The file ends before it comes back to where it was: the 3 packets from packet 58 to the end of the "
+         "file stay in the clock of the packets before packet 58; had the clock restarted there, they would be a "
+         "recording of their own.\r\n"},
         {"a restart to near zero", [](std::vector<uint32_t>& t) { for (size_t k = 30; k < t.size(); ++k) t[k] -= 9900; },
          {0, 9700, 9701, 18501},
          "The clock of file rec.nev restarts at packet 31: its timestamp 100 follows 9700."},

@@ -9,7 +9,11 @@
 // bit, in one packet or in 1 % and 0.1 % of a million), runs of packets whose
 // timestamps came out low left in place, pages of zero bytes, runs of zeroed
 // timestamps, files cut short, several channels at one tick and digital
-// input packets beside the spikes. The truth of a case: every packet placed
+// input packets beside the spikes; and a new recording's first packets
+// written late, longer runs left low, one channel's packets written late
+// among the others', a restart inside a late block, a restart followed at
+// once by a pause in a sparse recording, several short recordings in a row
+// and a file cut inside a run left low. The truth of a case: every packet placed
 // by its own timestamp, and the packets from each restart on after
 // everything before it.
 #include <algorithm>
@@ -43,7 +47,10 @@ inline const std::vector<std::string>& NevTruthKinds()
         "damaged mid-file", "zero pages",    "zeroed run",       "truncated",
         "low run left in place",             "restart inside a pause",  "short recording between restarts",
         "channels at one tick",              "digital packets",         "own density per recording",
-        "1 % bits off in 1 M packets",       "0.1 % bits off in 1 M packets"};
+        "1 % bits off in 1 M packets",       "0.1 % bits off in 1 M packets",
+        "late start of a recording",         "low run of 33-64 left in place",  "one channel late among the others",
+        "restart inside a late block",       "restart then a pause, sparse",    "several short recordings in a row",
+        "file cut inside a low run"};
     return kinds;
 }
 
@@ -213,6 +220,21 @@ inline void FlipBit(std::string& bytes, size_t packet, int bit)
     std::memcpy(p, &stamp, 4);
 }
 
+// Packets first..first+count-1 of the case's file with timestamps that came
+// out 0.05 s, 0.5 s or 2 s low, or below 1,000 ticks, left where they stand.
+inline void LeaveLow(std::mt19937& r, NevTruthCase& c, size_t first, size_t count)
+{
+    const int how = static_cast<int>(r() % 4);
+    const double low[] = {0.05, 0.5, 2.0};
+    for (size_t k = first; k < first + count; ++k) {
+        const uint32_t stamp = Stamp(c.bytes, k);
+        const auto by = how < 3 ? static_cast<uint32_t>(low[how] * kTicks) : 0;
+        SetStamp(c.bytes, k, how < 3 ? (stamp > by ? stamp - by : 0) : static_cast<uint32_t>(r() % 1000));
+    }
+    c.what += how < 3 ? FormatString("; packets %zu to %zu %.2f s low", first + 1, first + count, low[how])
+                      : FormatString("; packets %zu to %zu below 1,000 ticks", first + 1, first + count);
+}
+
 } // namespace nevtruth
 
 // Case `seed` of class `kind` (one of NevTruthKinds), of at most some
@@ -305,26 +327,107 @@ inline NevTruthCase NevTruthMake(const std::string& kind, unsigned seed, size_t 
         const size_t packets = (cut - kHeader) / kPacket;
         std::erase_if(c.restarts, [&](size_t k) { return k >= packets; });
         c.what += FormatString("; cut at byte %zu", cut);
-    } else if (kind == "low run left in place") {
-        // Runs of 2-32 packets whose timestamps came out 0.05 s, 0.5 s or
-        // 2 s low, or below 1,000 ticks, left where they stand in a file of
-        // one clock.
-        parts = Recordings(r, 1, most, c.what, 40);
+    } else if (kind == "low run left in place" || kind == "low run of 33-64 left in place") {
+        // Runs of 2-32 (or 33-64) packets whose timestamps came out 0.05 s,
+        // 0.5 s or 2 s low, or below 1,000 ticks, left where they stand in a
+        // file of one clock.
+        parts = Recordings(r, 1, most, c.what, kind[7] == 'o' ? 130 : 40);
         done();
         const size_t packets = parts[0].size();
+        const bool longer = kind[7] == 'o';
         for (size_t runs = 1 + r() % 3; runs-- > 0;) {
-            const size_t count = std::min(packets - 2, Between(r, 2, 32));
-            const size_t first = Between(r, 1, packets - count - 1);
-            const int how = static_cast<int>(r() % 4);
-            const double low[] = {0.05, 0.5, 2.0};
-            for (size_t k = first; k < first + count; ++k) {
-                const uint32_t stamp = Stamp(c.bytes, k);
-                const auto by = how < 3 ? static_cast<uint32_t>(low[how] * kTicks) : 0;
-                SetStamp(c.bytes, k, how < 3 ? (stamp > by ? stamp - by : 0) : static_cast<uint32_t>(r() % 1000));
-            }
-            c.what += how < 3 ? FormatString("; packets %zu to %zu %.2f s low", first + 1, first + count, low[how])
-                              : FormatString("; packets %zu to %zu below 1,000 ticks", first + 1, first + count);
+            const size_t count = std::min(packets - 2, longer ? Between(r, 33, 64) : Between(r, 2, 32));
+            LeaveLow(r, c, Between(r, 1, packets - count - 1), count);
         }
+    } else if (kind == "file cut inside a low run") {
+        // A file of one clock cut inside a run of 2-64 packets left low.
+        parts = Recordings(r, 1, most, c.what, 130);
+        done();
+        const size_t packets = parts[0].size();
+        const size_t count = Between(r, 2, 64);
+        const size_t first = Between(r, packets / 2, packets - count - 1);
+        LeaveLow(r, c, first, count);
+        const size_t kept = first + Between(r, 1, count);
+        c.bytes.resize(kHeader + kept * kPacket);
+        c.what += FormatString("; cut after packet %zu", kept);
+    } else if (kind == "late start of a recording") {
+        // Two or three recordings of their own densities (1-3,000 packets
+        // a second); the second or third one's first 10-100 packets written
+        // 0.3-6 s late, after its own later packets.
+        const size_t n = 2 + r() % 2;
+        for (size_t k = 0; k < n; ++k) {
+            const double rate = LogUniform(r, 1, 3000);
+            const auto count = static_cast<size_t>(LogUniform(r, 150, std::max(200.0, static_cast<double>(most))));
+            const double first = k == 0 ? Uniform(r, 0, 1) : Uniform(r, 0, 5);
+            parts.push_back(Part(r, count, rate, first));
+            c.what += FormatString("%spart of %zu at %.0f packets/s from %.3f s", k ? ", " : "", count, rate, first);
+        }
+        Packets& p = parts[1 + r() % (n - 1)];
+        const size_t count = Between(r, 10, 100);
+        const double late = Uniform(r, 0.3, 6);
+        WriteLate(p, 0, count, late);
+        c.what += FormatString("; a recording's first %zu packets written %.2f s late", count, late);
+        done();
+    } else if (kind == "one channel late among the others") {
+        // A dense recording (300-3,000 packets a second) in which one
+        // channel's packets over 0.5-5 s were written 0.02-0.5 s late among
+        // the other channels' (its buffer flushed late).
+        const double rate = LogUniform(r, 300, 3000);
+        const auto count = static_cast<size_t>(LogUniform(r, 2000, std::max(2001.0, static_cast<double>(most))));
+        parts.push_back(Part(r, count, rate, Uniform(r, 0, 1)));
+        Packets& p = parts[0];
+        const int channel = 1 + static_cast<int>(r() % 4);
+        const double span = Uniform(r, 0.5, 5), late = LogUniform(r, 0.02, 0.5);
+        const uint32_t from = p[p.size() / 4].stamp, to = from + static_cast<uint32_t>(span * kTicks);
+        auto written = [&](const NevPacket& q) {
+            const bool held = q.id == channel && q.stamp >= from && q.stamp < to;
+            return q.stamp + (held ? static_cast<uint32_t>(late * kTicks) : 0);
+        };
+        std::stable_sort(p.begin(), p.end(), [&](const NevPacket& a, const NevPacket& b) { return written(a) < written(b); });
+        c.what += FormatString("%.0f packets/s, %zu packets; channel %d from %.2f s for %.2f s written %.3f s late", rate,
+                               count, channel, from / kTicks, span, late);
+        done();
+    } else if (kind == "restart inside a late block") {
+        // The old recording's last 1-200 packets written after the new
+        // recording's first 1-60 (a writer's block straddling the restart).
+        parts = Recordings(r, 2, most, c.what, 250);
+        const size_t held = std::min(parts[0].size() / 2, Between(r, 1, 200));
+        const size_t early = std::min(parts[1].size() / 2, Between(r, 1, 60));
+        Packets tail(parts[0].end() - static_cast<std::ptrdiff_t>(held), parts[0].end());
+        parts[0].resize(parts[0].size() - held);
+        parts[1].insert(parts[1].begin() + static_cast<std::ptrdiff_t>(early), tail.begin(), tail.end());
+        c.what += FormatString("; the first part's last %zu packets after the second's first %zu", held, early);
+        done();
+    } else if (kind == "restart then a pause, sparse") {
+        // A sparse recording (3-20 packets a second), the clock restarting
+        // to 0.0003-1 s; the new recording pauses 10-40 s after its first 1-3
+        // packets, past where the one before ended.
+        const double rate = LogUniform(r, 3, 20);
+        const auto count = static_cast<size_t>(LogUniform(r, 60, std::max(61.0, static_cast<double>(most) / 10)));
+        parts.push_back(Part(r, count, rate, Uniform(r, 0, 1)));
+        const auto second = static_cast<size_t>(LogUniform(r, 40, std::max(41.0, static_cast<double>(most) / 10)));
+        const double landing = Uniform(r, 0.0003, 1);
+        parts.push_back(Part(r, second, rate, landing));
+        const size_t before = Between(r, 1, 3);
+        const double pause = parts[0].back().stamp / kTicks + Uniform(r, 10, 40);
+        Pause(parts[1], before, pause);
+        c.what += FormatString("%.0f packets/s, part of %zu, part of %zu from %.4f s pausing %.1f s after %zu", rate,
+                               count, second, landing, pause, before);
+        done();
+    } else if (kind == "several short recordings in a row") {
+        // A recording, then 2-4 short ones of 1-40 packets, then a long one,
+        // each of its own density.
+        const size_t shorts = 2 + r() % 3;
+        for (size_t k = 0; k < shorts + 2; ++k) {
+            const double rate = LogUniform(r, 1, 3000);
+            const bool isShort = k > 0 && k <= shorts;
+            const auto count = isShort ? Between(r, 1, 40)
+                                       : static_cast<size_t>(LogUniform(r, 40, std::max(41.0, static_cast<double>(most))));
+            const double first = k == 0 ? Uniform(r, 0, 1) : Uniform(r, 0, 5);
+            parts.push_back(Part(r, count, rate, first));
+            c.what += FormatString("%spart of %zu at %.0f packets/s from %.3f s", k ? ", " : "", count, rate, first);
+        }
+        done();
     } else if (kind == "restart inside a pause") {
         // A dense recording pausing for 1-5 s, the clock restarting into the
         // pause, and maybe a third recording.

@@ -1,4 +1,5 @@
 #include "io/import/nev/NevReader.h"
+#include "io/import/nev/NevClockPlan.h"
 
 #include <algorithm>
 #include <array>
@@ -114,469 +115,6 @@ struct PeriodicChannels {
     }
 };
 
-// Where the clock of a file restarts, and the packets whose timestamps are
-// out of step with the packets around them.
-//
-// The two errors are not alike: a restart missed leaves the packets of the
-// second recording at their own timestamps (and the data report names
-// them), while a restart taken where there is none moves every later packet
-// of the file by the length of the recording so far. So the clock restarts
-// only where the file shows it: the packets after the step back go on in
-// their own sequence and do not come back to where the file was before it.
-// Otherwise the file has one clock, and the packets out of step are odd
-// ones, placed by their own timestamps and named in the data report.
-//
-// Real files hold packets a few ticks out of order (neighbours swapped): a
-// step back of up to a hundredth of a second is sorted where it stands.
-// Past that, a step back starts a run of low packets, in sequence among
-// themselves (read past single packets far from both neighbours: damaged
-// ones), which NevLowRun describes; IsLateRun, IsOddRun and IsRestart read
-// it. Besides, a short run of packets before the step may be early (or
-// damaged high): the packets from the step on carry on from where the file
-// was before them; so may one or two packets, one of them more than a
-// second above the packet before them, the file going on after them where
-// it was before them, and a first packet of the file or of a clock part far
-// above the packets that carry on after it. Where both runs would do, the fewer
-// packets are the odd ones.
-//
-// The packet just before a restart is the new part's first one, damaged
-// high, where it stands far from the level before it (further than a
-// second and than twice the widest step of its part), and one flipped bit
-// puts it at or below the first packet after it. Packets of zero bytes
-// alone (a page an unclean shutdown left unwritten) carry nothing and are
-// not among the timestamps planned.
-struct NevOddRun {
-    int64_t m_First = 0; // its first packet, from 0
-    int64_t m_Count = 0;
-    int64_t m_Stamp = 0;   // of its first packet
-    int64_t m_Before = -1; // the timestamps of the packets around it; -1: none
-    int64_t m_After = -1;
-    bool m_PartStart = false; // m_Before < 0 of a clock part after the first
-};
-struct NevClockPlan {
-    std::vector<int64_t> m_Restarts; // packets, from 0, ascending
-    std::vector<NevOddRun> m_Odd;     // ascending
-    int64_t m_OddPackets = 0;
-};
-
-// How many packets at most make a short run of odd ones; a step back whose
-// packets keep going from the low time for longer may be a restart.
-constexpr int64_t kOddRunPackets = 32;
-
-// How many seconds late at most a writer writes packets (it holds them in
-// a buffer of seconds); a run of low packets that no packets returning to
-// the level follow, lying further below it, is no late one.
-constexpr int64_t kLatestPackets = 30;
-
-// How many mean steps of a part or a run at most (beside the jitter) an
-// ordinary step between two of its packets takes.
-constexpr int64_t kOrdinarySteps = 8;
-
-// How many mean steps of a part or a run at most a wide step takes.
-constexpr int64_t kWideSteps = 64;
-
-// How many mean steps of a part at least (and more than a second) a pause of
-// a dense part takes.
-constexpr int64_t kPauseSteps = 200;
-
-// A run of packets below the level (where the file was: its last timestamp
-// in sequence), and what the packets around it show.
-struct NevLowRun {
-    enum class Ends {
-        AtLevel,  // packets at the level follow it
-        StepBack, // a further step back
-        FileEnd,
-    };
-    int64_t m_Count = 0; // its packets in sequence
-    Ends m_Ends = Ends::FileEnd;
-    bool m_InAGap = false;     // no packet of its part lies between its first and last
-    bool m_NearLevel = false;  // above its part's first packet (or of one timestamp), at most 30 s below the level
-    bool m_Alone = false;      // one packet below every packet of its part, a further step back after it
-    bool m_DamagedLow = false; // one cleared bit (the same in each, or its own in each of two), set again, puts it between the packets around it
-    // Ends::AtLevel, the packet at the level after it: an ordinary step
-    // from the level (as after a block taken from a gap below); where the
-    // run's packets would stand had their timestamps not come out low (the
-    // run fits between the level and it, leaving no wider step than the
-    // part's widest); an ordinary step from the run's last packet (its own
-    // sequence going on).
-    bool m_FromLevel = false;
-    bool m_InPlace = false;
-    bool m_FromRun = false;
-    bool m_NearRun = false; // a wide step of the run's own (64 mean steps) from its last packet
-    // Packets out of place that came up past the level in their sequence:
-    // within a short run of its first packet, the file jumps up by as much
-    // as puts that first packet back at the level (within an ordinary step
-    // of the part's own density; the run no sparser than the part).
-    bool m_JumpsBack = false;
-    bool m_OneStamp = false;  // all its packets at one timestamp (zeroed ones)
-    bool m_InAPause = false;  // in a pause of a dense part, further than an ordinary step from both its ends
-    bool m_Apart = false;     // below its part's first packet or among its packets for more than a short run, or after a pause of a dense part
-    bool m_LowGoesOn = false; // its packets and the low ones after a further step back go on in sequence for more than a short run, or to the end of the file
-};
-
-// Does the file come back to where it was after the run? It does where
-// the packet at the level follows from the level after a block taken from a
-// gap below, or where the run fits back in place before it (packets left
-// low are a short run: one apart from its part, m_Apart, does not fit back),
-// and the run's own sequence does not go on there; where both could be (or
-// where the run went on past the level and the file then jumps back up:
-// m_JumpsBack), only the file's showing that the run is apart from its part
-// makes the run's sequence go on. Where neither could be, a run among the
-// part's packets that its own sequence can have gone on from (m_NearRun) is
-// no late block nor packets left in place: its sequence goes on; one in a
-// gap comes back unless it is apart from its part for more than a short run.
-bool ComesBack(const NevLowRun& r)
-{
-    if (r.m_Ends != NevLowRun::Ends::AtLevel)
-        return false;
-    const bool fits = (r.m_InPlace && !r.m_Apart) || (r.m_InAGap && r.m_FromLevel);
-    if (r.m_FromRun)
-        return (fits || r.m_JumpsBack) && !r.m_Apart;
-    if (fits)
-        return true;
-    if (!r.m_InAGap)
-        return r.m_FromLevel && !r.m_NearRun;
-    return !r.m_Apart || r.m_Count <= kOddRunPackets || r.m_OneStamp;
-}
-
-// Packets a writer wrote late (a buffered block, a run of zeroed
-// timestamps), taken from the gap of the part's packets that they fit,
-// whatever their number: the file comes back to the level after them, or
-// (at a further step back or the end of the file) they lie above the
-// part's first packet and at most 30 s below the level, and not amid a
-// pause of a dense part (a block leaves a gap of its own size).
-bool IsLateRun(const NevLowRun& r)
-{
-    return r.m_InAGap && (r.m_Ends == NevLowRun::Ends::AtLevel ? ComesBack(r) : r.m_NearLevel && !r.m_InAPause);
-}
-
-// Packets out of place among the part's packets (damaged low, their
-// timestamps come out low): one packet (but one alone below its part), a
-// run damaged by one cleared bit, or a run after which the file comes back
-// to the level.
-bool IsOddRun(const NevLowRun& r)
-{
-    return (r.m_Count < 2 && !r.m_Alone) || r.m_DamagedLow || ComesBack(r);
-}
-
-// A restart of the recording system's clock (a file of two recordings): two
-// low packets or more (or one alone below its part), neither late nor odd,
-// whose own sequence goes on: past the level, or below it for more than a
-// short run, or to the end of the file, or on from a further step back (a
-// short part). A restart after which a single packet ends the file is not
-// taken: one packet tells nothing, and it is placed by its own timestamp.
-bool IsRestart(const NevLowRun& r)
-{
-    if (IsLateRun(r) || IsOddRun(r))
-        return false;
-    return r.m_Ends == NevLowRun::Ends::AtLevel || r.m_LowGoesOn;
-}
-
-// Packets next to one another, from m_First (from 0), m_Count of them.
-struct NevPacketRun {
-    int64_t m_First = 0;
-    int64_t m_Count = 0;
-};
-// Adds the packet to the runs, ascending.
-void AddToRuns(std::vector<NevPacketRun>& runs, int64_t packet)
-{
-    if (!runs.empty() && runs.back().m_First + runs.back().m_Count == packet)
-        ++runs.back().m_Count;
-    else
-        runs.push_back({packet, 1});
-}
-
-// Does one flipped bit of the timestamp put it at or below the limit?
-bool OneBitAtOrBelow(int64_t stamp, int64_t limit)
-{
-    for (int bit = 0; bit < 31; ++bit)
-        if ((stamp ^ (int64_t{1} << bit)) <= limit)
-            return true;
-    return false;
-}
-
-// stamps: the timestamps read, in file order; skipped: the packets whose
-// timestamp was not read, left out of stamps.
-NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<NevPacketRun>& skipped,
-                          uint32_t resolution)
-{
-    NevClockPlan plan;
-    const int64_t jitter = std::max<int64_t>(1, resolution / 100);
-    const int64_t second = std::max<int64_t>(1, resolution);
-    const int64_t latest = kLatestPackets * second;
-    const auto m = static_cast<int64_t>(stamps.size());
-    auto s = [&](int64_t k) { return int64_t{stamps[static_cast<size_t>(k)]}; };
-    // The packet of the k-th timestamp read: k plus the packets skipped
-    // before it, those of the runs before the first run that more than k
-    // packets read come before.
-    std::vector<int64_t> skippedBefore(skipped.size() + 1, 0);
-    for (size_t r = 0; r < skipped.size(); ++r)
-        skippedBefore[r + 1] = skippedBefore[r] + skipped[r].m_Count;
-    auto packet = [&](int64_t k) {
-        size_t lo = 0, hi = skipped.size();
-        while (lo < hi) {
-            const size_t mid = lo + (hi - lo) / 2;
-            if (skipped[mid].m_First - skippedBefore[mid] <= k)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        return k + skippedBefore[lo];
-    };
-    auto addOdd = [&](int64_t from, int64_t to, int64_t before, int64_t after, bool partStart = false) {
-        plan.m_Odd.push_back({packet(from), to - from, s(from), before, after, partStart});
-        plan.m_OddPackets += to - from;
-    };
-    int64_t partStart = 0;                // the first packet of the current part
-    int64_t partFirst = m > 0 ? s(0) : 0; // its first timestamp in sequence
-    int64_t level = -1;                   // where the file is: the last timestamp in sequence
-    // The part's packets in sequence: their levels, ascending; the last one
-    // taken, the level and the widest step before it.
-    std::vector<int64_t> levels;
-    int64_t lastTaken = -1;
-    int64_t levelBefore = -1;
-    int64_t widest = 0;
-    int64_t widestBefore = 0;
-    auto take = [&](int64_t k) {
-        levelBefore = level;
-        widestBefore = widest;
-        if (level >= 0)
-            widest = std::max(widest, s(k) - level);
-        level = s(k);
-        levels.push_back(levels.empty() ? level : std::max(levels.back(), level));
-        lastTaken = k;
-    };
-    // Does the part hold a packet in sequence between the two timestamps?
-    auto holdsBetween = [&](int64_t from, int64_t to) {
-        const auto it = std::upper_bound(levels.begin(), levels.end(), from);
-        return it != levels.end() && *it < to;
-    };
-    // Do packets from..to-1 share a set bit that, cleared, puts each of them
-    // between the packet before them and the one after?
-    auto oneBitHigh = [&](int64_t from, int64_t to) {
-        for (int bit = 0; bit < 31; ++bit) {
-            const int64_t b = int64_t{1} << bit;
-            bool all = true;
-            for (int64_t i = from; i < to && all; ++i)
-                all = (s(i) & b) != 0 && s(i) - b + jitter >= s(from - 1) && s(i) - b <= s(to) + jitter;
-            if (all)
-                return true;
-        }
-        return false;
-    };
-    auto low = [&](int64_t i) { return s(i) + jitter < level; };
-    // The low run from packet k on, described; returns the packet after it.
-    auto describe = [&](int64_t k, NevLowRun& run) {
-        // The low run: packets in sequence among themselves below the
-        // level, read past one packet out of step with both neighbours.
-        int64_t j = k;
-        int64_t count = 0;
-        int64_t top = -1;
-        while (j < m) {
-            if (low(j) && (top < 0 || s(j) + jitter >= top)) {
-                top = s(j);
-                ++count;
-                ++j;
-            } else if (top >= 0 && j + 1 < m && low(j + 1) && s(j + 1) + jitter >= top) {
-                ++j;
-            } else {
-                break;
-            }
-        }
-        run.m_Count = count;
-        run.m_Ends = j == m ? NevLowRun::Ends::FileEnd
-                     : !low(j) && (j + 1 == m || !low(j + 1)) ? NevLowRun::Ends::AtLevel
-                                                              : NevLowRun::Ends::StepBack;
-        const bool back = run.m_Ends == NevLowRun::Ends::AtLevel;
-        run.m_InAGap = !holdsBetween(s(k), top);
-        run.m_OneStamp = top == s(k);
-        run.m_NearLevel = (s(k) + jitter >= partFirst || (count > 1 && run.m_OneStamp)) && level - top <= latest;
-        // One packet followed by a further step back, below every packet of
-        // its part.
-        run.m_Alone = count == 1 && !back && j < m && s(k) + jitter < partFirst;
-        // One cleared bit, set again, puts each of its packets between the
-        // packets around the run, an ordinary step from the level on.
-        for (int bit = 0; back && !run.m_InAGap && count <= kOddRunPackets && !run.m_DamagedLow && bit < 31;
-             ++bit) {
-            const int64_t b = int64_t{1} << bit;
-            run.m_DamagedLow = s(k) + b <= level + jitter + 2 * widest;
-            for (int64_t i = k; i < j && run.m_DamagedLow; ++i)
-                run.m_DamagedLow = (s(i) & b) == 0 && s(i) + b + jitter >= level && s(i) + b <= s(j) + jitter;
-        }
-        // Or two packets side by side, each damaged by a bit of its own.
-        if (back && !run.m_InAGap && !run.m_DamagedLow && j - k == 2) {
-            auto oneBitUp = [&](int64_t i) {
-                for (int bit = 0; bit < 31; ++bit) {
-                    const int64_t b = int64_t{1} << bit;
-                    if ((s(i) & b) == 0 && s(i) + b + jitter >= level && s(i) + b <= s(j) + jitter)
-                        return true;
-                }
-                return false;
-            };
-            run.m_DamagedLow = oneBitUp(k) && oneBitUp(k + 1);
-        }
-        // The packet at the level after it: an ordinary step (the jitter and
-        // a few mean steps) from the level, from the run's last packet?
-        const auto parts = static_cast<int64_t>(levels.size());
-        const int64_t partStep = parts > 1 ? (levels.back() - levels.front()) / (parts - 1) : 0;
-        const int64_t runStep = count > 1 ? (top - s(k)) / (count - 1) : 0;
-        // Packets of the part have its density: their mean step is within a
-        // few of the part's.
-        const bool partsDensity = runStep <= jitter + kOrdinarySteps * partStep && partStep <= jitter + kOrdinarySteps * runStep;
-        if (back) {
-            const int64_t ordinary = jitter + kOrdinarySteps * std::max(partStep, runStep);
-            run.m_FromLevel = s(j) - level <= ordinary;
-            run.m_InPlace = (count < 2 || partsDensity) && top - s(k) <= s(j) - level + jitter &&
-                            s(j) - level - (top - s(k)) <= jitter + std::max(kOrdinarySteps * partStep, widest);
-            run.m_FromRun = s(j) - top <= ordinary;
-            run.m_NearRun = s(j) - top <= jitter + kWideSteps * std::max(partStep, runStep);
-        }
-        // Below the part's first packet, in a pause of a dense part, or among
-        // the part's packets for more than a short run: where no packet of
-        // the part can have come from.
-        const auto below = std::upper_bound(levels.begin(), levels.end(), s(k));
-        const int64_t gapBelow = below == levels.begin() ? -1 : s(k) - *(below - 1);
-        const auto above = std::upper_bound(levels.begin(), levels.end(), top);
-        const int64_t gapAbove = above == levels.end() ? -1 : *above - top;
-        const int64_t pause = std::max(second, kPauseSteps * std::max<int64_t>(1, partStep));
-        const int64_t tight = jitter + kOrdinarySteps * partStep;
-        run.m_InAPause = run.m_InAGap && gapBelow > tight && gapAbove > tight && gapBelow + gapAbove > pause;
-        run.m_Apart = (s(k) + jitter < partFirst && count > kOddRunPackets) ||
-                      gapBelow > pause ||
-                      (!run.m_InAGap && count > kOddRunPackets);
-        // Looked for only where it tells the run's sequence from packets left
-        // in place.
-        if (back && run.m_FromRun && !run.m_Apart && !run.m_InPlace && !(run.m_InAGap && run.m_FromLevel) &&
-            runStep <= jitter + kOrdinarySteps * partStep) {
-            const int64_t ordinary = jitter + kOrdinarySteps * partStep;
-            for (int64_t e = j + 1; e < m && e - k <= kOddRunPackets && !run.m_JumpsBack; ++e) {
-                const int64_t jump = s(e) - s(e - 1);
-                run.m_JumpsBack = jump > jitter && s(k) + jump + jitter >= level && s(k) + jump <= level + ordinary;
-            }
-        }
-        // The low packets go on in sequence, from a further step back too,
-        // for more than a short run or to the end of the file, never coming
-        // back to the level. (The packet after the run may stand out of
-        // step: a damaged one.)
-        run.m_LowGoesOn = count > kOddRunPackets || j + 1 >= m;
-        for (int64_t i = j + 1, from = j; !back && !run.m_LowGoesOn && i < m && low(i); ++i) {
-            if (s(i) + jitter < s(from) && i > j + 1)
-                break;
-            from = i;
-            run.m_LowGoesOn = i + 1 == m || i - k >= kOddRunPackets;
-        }
-        return j;
-    };
-    for (int64_t k = 0; k < m;) {
-        if (level < 0 || s(k) + jitter >= level) {
-            take(k);
-            ++k;
-            continue;
-        }
-        NevLowRun run;
-        const int64_t j = describe(k, run);
-        const bool late = !IsRestart(run);
-        // A run of high packets before k, a step up from the packet before
-        // them: did the file stand where packet k carries on from just before
-        // them? Against a restart, packets that carry on from the one before
-        // them in sequence are the file's own, and where the restart lands
-        // amid a pause of a dense part, several high packets are odd only
-        // where one bit, cleared, puts each back (damaged high).
-        // (Packet k itself may be damaged low, out of step below the packet
-        // after it: the run carries on from that one.)
-        const int64_t from = k + 1 < m && s(k + 1) > s(k) + jitter && low(k + 1) ? s(k + 1) : s(k);
-        int64_t h = k - 1;
-        while (h > partStart && k - h <= kOddRunPackets && s(h - 1) > from + jitter)
-            --h;
-        bool highRun = h > partStart && k - h <= kOddRunPackets && s(h - 1) <= from + jitter &&
-                       (!IsRestart(run) || (s(h) > s(h - 1) + jitter && (k - h == 1 || !run.m_InAPause || oneBitHigh(h, k))));
-        // Early packets were taken from where the packets after them leave
-        // a gap; a restart's packets come up among them.
-        for (int64_t i = k; highRun && i <= j && i < m && s(i) + jitter < level; ++i)
-            highRun = !(s(i) > s(h) && s(i) < level);
-        // One or two packets above the packets on both sides of them, one of
-        // them more than a second above, after which the file goes on where it
-        // was before them (within the jitter): damaged high.
-        for (int64_t d = k - 1; !highRun && lastTaken == k - 1 && d > partStart && k - d <= 2; --d) {
-            bool spikes = std::abs(s(d - 1) - from) <= jitter;
-            bool far = false;
-            for (int64_t i = d; i < k && spikes; ++i) {
-                spikes = s(i) > std::max(s(d - 1), from) + jitter;
-                far = far || s(i) > s(d - 1) + second;
-            }
-            if (spikes && far) {
-                highRun = true;
-                h = d;
-            }
-        }
-        // The first packet of the part, above the packets that carry on in
-        // sequence from k for more than a short run (or, a second back or
-        // less, to the end of the file).
-        if (!highRun && k == partStart + 1) {
-            int64_t c = k + 1;
-            while (c < m && c - k <= kOddRunPackets && s(c) + jitter >= s(c - 1))
-                ++c;
-            if (c - k > kOddRunPackets || (c == m && level - s(k) <= second)) {
-                highRun = true;
-                h = partStart;
-            }
-        }
-        // Where both runs would do, the fewer packets are the odd ones.
-        if (late && (!highRun || j - k <= k - h)) {
-            addOdd(k, j, level, j < m ? s(j) : -1);
-            k = j;
-            continue;
-        }
-        if (highRun) {
-            // Packets h..k-1 were taken as in sequence; they are the odd ones
-            // (and no run among them, the last runs of the list).
-            const int64_t first = packet(h);
-            while (!plan.m_Odd.empty() && plan.m_Odd.back().m_First >= first) {
-                plan.m_OddPackets -= plan.m_Odd.back().m_Count;
-                plan.m_Odd.pop_back();
-            }
-            while (!levels.empty() && levels.back() > s(k) + jitter)
-                levels.pop_back();
-            addOdd(h, k, h > partStart ? s(h - 1) : -1, s(k), h == partStart && partStart > 0);
-            if (h == partStart)
-                partFirst = s(k);
-            level = -1;
-            take(k);
-            ++k;
-            continue;
-        }
-        // A restart. Its packet before, far from the level before it, one
-        // flipped bit from standing at the start of the new part, is the new
-        // part's first packet, damaged high.
-        int64_t first = k;
-        const bool loneOdd = !plan.m_Odd.empty() && plan.m_Odd.back().m_Count == 1 &&
-                             plan.m_Odd.back().m_First == packet(k - 1);
-        if (k - 1 > partStart && (lastTaken == k - 1 || loneOdd)) {
-            const bool taken = lastTaken == k - 1;
-            const int64_t d = s(k - 1);
-            const int64_t before = taken ? levelBefore : level;
-            const int64_t far = std::max(second, 2 * (taken ? widestBefore : widest));
-            if (before >= 0 && d > s(k) + jitter && std::abs(d - before) > far && OneBitAtOrBelow(d, s(k) + jitter)) {
-                first = k - 1;
-                if (!taken) {
-                    --plan.m_OddPackets;
-                    plan.m_Odd.pop_back();
-                }
-                addOdd(first, k, -1, s(k), true);
-            }
-        }
-        plan.m_Restarts.push_back(packet(first));
-        partStart = first;
-        partFirst = s(k);
-        levels.clear();
-        widest = 0;
-        level = -1;
-        take(k);
-        ++k;
-    }
-    return plan;
-}
-
 // The data report's lines on odd packets: one per run, the first twenty.
 void AddOutOfOrderLines(const NevClockPlan& plan, const std::string& name, std::string& problems)
 {
@@ -592,21 +130,34 @@ void AddOutOfOrderLines(const NevClockPlan& plan, const std::string& name, std::
         else
             where = FormatString("between %lld and %lld", static_cast<long long>(o.m_Before),
                                  static_cast<long long>(o.m_After));
+        // Packets that stay in a clock that may not be theirs: how many, and
+        // from where.
+        std::string stay;
+        if (o.m_Following > 0) {
+            const auto from = static_cast<long long>(o.m_FollowingFrom + 1);
+            const auto last = static_cast<long long>(o.m_FollowingFrom + o.m_Following);
+            const std::string span = o.m_ToTheEnd ? FormatString("from packet %lld to the end of the file", from)
+                                              : FormatString("from packet %lld to packet %lld", from, last);
+            stay = FormatString(" %s %lld packets %s stay in the clock of the packets before packet %lld; had the "
+                                "clock restarted there, they would be a recording of their own.",
+                                o.m_EndsTheFile ? "The file ends before it comes back to where it was: the" : "The",
+                                static_cast<long long>(o.m_Following), span.c_str(), from);
+        }
         if (o.m_Count == 1)
             AddProblemLine(problems, FormatString("Packet %lld of file %s is out of time order: its timestamp %lld "
                                                   "stands %s. It is placed by its own timestamp; the clock does not "
-                                                  "restart there.\r\n",
+                                                  "restart there.%s\r\n",
                                                   static_cast<long long>(o.m_First + 1), name.c_str(),
-                                                  static_cast<long long>(o.m_Stamp), where.c_str()));
+                                                  static_cast<long long>(o.m_Stamp), where.c_str(), stay.c_str()));
         else
             AddProblemLine(problems,
                            FormatString("Packets %lld to %lld of file %s (%lld packets) are out of time order: their "
                                         "timestamps, from %lld on, stand %s. They are placed by their own "
-                                        "timestamps; the clock does not restart there.\r\n",
+                                        "timestamps; the clock does not restart there.%s\r\n",
                                         static_cast<long long>(o.m_First + 1),
                                         static_cast<long long>(o.m_First + o.m_Count), name.c_str(),
                                         static_cast<long long>(o.m_Count), static_cast<long long>(o.m_Stamp),
-                                        where.c_str()));
+                                        where.c_str(), stay.c_str()));
     }
     if (plan.m_Odd.size() > kListed) {
         int64_t rest = plan.m_OddPackets;
@@ -884,10 +435,10 @@ int CNevImport::Run()
         eachPacket(0, [&](int64_t number, const uint8_t* p) {
             const uint32_t stamp = Load<uint32_t>(p);
             if (isBlank(p)) {
-                AddToRuns(blank, number);
-                AddToRuns(skipped, number);
+                AddToNevRuns(blank, number);
+                AddToNevRuns(skipped, number);
             } else if (stamp > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
-                AddToRuns(skipped, number);
+                AddToNevRuns(skipped, number);
             } else {
                 stamps.push_back(static_cast<int32_t>(stamp));
             }

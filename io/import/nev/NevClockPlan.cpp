@@ -1,0 +1,420 @@
+#include "io/import/nev/NevClockPlan.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// How many packets at most make a short run of odd ones; a step back whose
+// packets keep going from the low time for longer may be a restart.
+constexpr int64_t kOddRunPackets = 32;
+
+// How many seconds late at most a writer writes packets (it holds them in
+// a buffer of seconds); a run of low packets that no packets returning to
+// the level follow, lying further below it, is no late one.
+constexpr int64_t kLatestPackets = 30;
+
+// How many mean steps of a part or a run at most (beside the jitter) an
+// ordinary step between two of its packets takes.
+constexpr int64_t kOrdinarySteps = 8;
+
+// How many mean steps of a part or a run at most a wide step takes.
+constexpr int64_t kWideSteps = 64;
+
+// How many mean steps of a part at least (and more than a second) a pause of
+// a dense part takes.
+constexpr int64_t kPauseSteps = 200;
+
+// The scale of a file's clock: a step back of up to a hundredth of a second
+// is neighbours swapped.
+struct Scale {
+    explicit Scale(uint32_t resolution)
+        : jitter(std::max<int64_t>(1, resolution / 100)), second(std::max<int64_t>(1, resolution)),
+          latest(kLatestPackets * second)
+    {
+    }
+    int64_t jitter;
+    int64_t second;
+    int64_t latest;
+};
+
+// Does one flipped bit of the timestamp put it at or below the limit?
+bool OneBitAtOrBelow(int64_t stamp, int64_t limit)
+{
+    for (int bit = 0; bit < 31; ++bit)
+        if ((stamp ^ (int64_t{1} << bit)) <= limit)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void AddToNevRuns(std::vector<NevPacketRun>& runs, int64_t packet)
+{
+    if (!runs.empty() && runs.back().m_First + runs.back().m_Count == packet)
+        ++runs.back().m_Count;
+    else
+        runs.push_back({packet, 1});
+}
+
+bool NevRunComesBack(const NevLowRun& r)
+{
+    if (r.m_Ends != NevLowRun::Ends::AtLevel)
+        return false;
+    const bool fits = (r.m_InPlace && !r.m_Apart) || (r.m_InAGap && r.m_FromLevel);
+    if (r.m_FromRun)
+        return (fits || r.m_JumpsBack) && !r.m_Apart;
+    if (fits)
+        return true;
+    if (!r.m_InAGap)
+        return r.m_FromLevel && !r.m_NearRun;
+    return !r.m_Apart || r.m_Count <= kOddRunPackets || r.m_OneStamp;
+}
+
+bool IsNevLateBlock(const NevLowRun& r)
+{
+    return r.m_InAGap && (r.m_Ends == NevLowRun::Ends::AtLevel ? r.m_ComesBack : r.m_NearLevel && !r.m_InAPause);
+}
+
+bool IsNevLeftInPlace(const NevLowRun& r)
+{
+    return (r.m_Count < 2 && !r.m_Alone) || r.m_DamagedLow || r.m_ComesBack;
+}
+
+bool IsNevOwnSequence(const NevLowRun& r)
+{
+    return r.m_Ends == NevLowRun::Ends::AtLevel || r.m_LowGoesOn;
+}
+
+bool IsNevEarlyBeforeAnOddRun(const NevLowRun& r) { return r.m_EarlyCount > 0; }
+
+bool IsNevEarlyBeforeARestart(const NevLowRun& r)
+{
+    return r.m_EarlyCount > 0 && r.m_EarlyStepsUp && (r.m_EarlyCount == 1 || !r.m_InAPause || r.m_EarlyOneBit);
+}
+
+bool IsNevSpikesBefore(const NevLowRun& r) { return r.m_SpikesCount > 0; }
+
+bool IsNevPartFirstAbove(const NevLowRun& r) { return r.m_PartFirstAbove; }
+
+NevRunReading ClassifyNevLowRun(const NevLowRun& r)
+{
+    const bool late = IsNevLateBlock(r);
+    const bool inPlace = IsNevLeftInPlace(r);
+    const bool restart = !late && !inPlace && IsNevOwnSequence(r);
+    NevRunReading high{NevRunClass::Restart, 0};
+    if (restart ? IsNevEarlyBeforeARestart(r) : IsNevEarlyBeforeAnOddRun(r))
+        high = {NevRunClass::EarlyBefore, r.m_EarlyCount};
+    else if (IsNevSpikesBefore(r))
+        high = {NevRunClass::SpikesBefore, r.m_SpikesCount};
+    else if (IsNevPartFirstAbove(r))
+        high = {NevRunClass::PartFirstAbove, 1};
+    // Where both runs would do, the fewer packets are the odd ones.
+    if (!restart && (high.m_HighCount == 0 || r.m_Packets <= high.m_HighCount))
+        return {late ? NevRunClass::LateBlock : inPlace ? NevRunClass::LeftInPlace : NevRunClass::NoSequence, 0};
+    return high;
+}
+
+NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const NevPartSoFar& part,
+                            uint32_t resolution, int64_t* end)
+{
+    const Scale scale(resolution);
+    const int64_t jitter = scale.jitter;
+    const int64_t m = static_cast<int64_t>(stamps.size());
+    const int64_t level = part.m_Level;
+    const int64_t widest = part.m_Widest;
+    const std::vector<int64_t>& levels = part.m_Levels;
+    auto s = [&](int64_t i) { return int64_t{stamps[static_cast<size_t>(i)]}; };
+    auto low = [&](int64_t i) { return s(i) + jitter < level; };
+    NevLowRun run;
+    // The low run: packets in sequence among themselves below the level,
+    // read past one packet out of step with both neighbours.
+    int64_t j = k;
+    int64_t count = 0;
+    int64_t top = -1;
+    while (j < m) {
+        if (low(j) && (top < 0 || s(j) + jitter >= top)) {
+            top = s(j);
+            ++count;
+            ++j;
+        } else if (top >= 0 && j + 1 < m && low(j + 1) && s(j + 1) + jitter >= top) {
+            ++j;
+        } else {
+            break;
+        }
+    }
+    *end = j;
+    run.m_Count = count;
+    run.m_Packets = j - k;
+    run.m_Ends = j == m ? NevLowRun::Ends::FileEnd
+                 : !low(j) && (j + 1 == m || !low(j + 1)) ? NevLowRun::Ends::AtLevel
+                                                          : NevLowRun::Ends::StepBack;
+    const bool back = run.m_Ends == NevLowRun::Ends::AtLevel;
+    // Does the part hold a packet in sequence between the run's first and
+    // last timestamps?
+    {
+        const auto it = std::upper_bound(levels.begin(), levels.end(), s(k));
+        run.m_InAGap = !(it != levels.end() && *it < top);
+    }
+    run.m_OneStamp = top == s(k);
+    run.m_NearLevel =
+        (s(k) + jitter >= part.m_First || (count > 1 && run.m_OneStamp)) && level - top <= scale.latest;
+    // One packet followed by a further step back, below every packet of
+    // its part.
+    run.m_Alone = count == 1 && !back && j < m && s(k) + jitter < part.m_First;
+    // One cleared bit, set again, puts each of its packets between the
+    // packets around the run, an ordinary step from the level on.
+    for (int bit = 0; back && !run.m_InAGap && count <= kOddRunPackets && !run.m_DamagedLow && bit < 31; ++bit) {
+        const int64_t b = int64_t{1} << bit;
+        run.m_DamagedLow = s(k) + b <= level + jitter + 2 * widest;
+        for (int64_t i = k; i < j && run.m_DamagedLow; ++i)
+            run.m_DamagedLow = (s(i) & b) == 0 && s(i) + b + jitter >= level && s(i) + b <= s(j) + jitter;
+    }
+    // Or two packets side by side, each damaged by a bit of its own.
+    if (back && !run.m_InAGap && !run.m_DamagedLow && j - k == 2) {
+        auto oneBitUp = [&](int64_t i) {
+            for (int bit = 0; bit < 31; ++bit) {
+                const int64_t b = int64_t{1} << bit;
+                if ((s(i) & b) == 0 && s(i) + b + jitter >= level && s(i) + b <= s(j) + jitter)
+                    return true;
+            }
+            return false;
+        };
+        run.m_DamagedLow = oneBitUp(k) && oneBitUp(k + 1);
+    }
+    // The packet at the level after it: an ordinary step (the jitter and
+    // a few mean steps) from the level, from the run's last packet?
+    const auto parts = static_cast<int64_t>(levels.size());
+    const int64_t partStep = parts > 1 ? (levels.back() - levels.front()) / (parts - 1) : 0;
+    const int64_t runStep = count > 1 ? (top - s(k)) / (count - 1) : 0;
+    // Packets of the part have its density: their mean step is within a
+    // few of the part's.
+    const bool partsDensity =
+        runStep <= jitter + kOrdinarySteps * partStep && partStep <= jitter + kOrdinarySteps * runStep;
+    if (back) {
+        const int64_t ordinary = jitter + kOrdinarySteps * std::max(partStep, runStep);
+        run.m_FromLevel = s(j) - level <= ordinary;
+        run.m_InPlace = (count < 2 || partsDensity) && top - s(k) <= s(j) - level + jitter &&
+                        s(j) - level - (top - s(k)) <= jitter + std::max(kOrdinarySteps * partStep, widest);
+        run.m_FromRun = s(j) - top <= ordinary;
+        run.m_NearRun = s(j) - top <= jitter + kWideSteps * std::max(partStep, runStep);
+    }
+    // Below the part's first packet, in a pause of a dense part, or among
+    // the part's packets for more than a short run: where no packet of
+    // the part can have come from.
+    const auto below = std::upper_bound(levels.begin(), levels.end(), s(k));
+    const int64_t gapBelow = below == levels.begin() ? -1 : s(k) - *(below - 1);
+    const auto above = std::upper_bound(levels.begin(), levels.end(), top);
+    const int64_t gapAbove = above == levels.end() ? -1 : *above - top;
+    const int64_t pause = std::max(scale.second, kPauseSteps * std::max<int64_t>(1, partStep));
+    const int64_t tight = jitter + kOrdinarySteps * partStep;
+    run.m_InAPause = run.m_InAGap && gapBelow > tight && gapAbove > tight && gapBelow + gapAbove > pause;
+    run.m_Apart = (s(k) + jitter < part.m_First && count > kOddRunPackets) || gapBelow > pause ||
+                  (!run.m_InAGap && count > kOddRunPackets);
+    // Looked for only where it tells the run's sequence from packets left
+    // in place.
+    if (back && run.m_FromRun && !run.m_Apart && !run.m_InPlace && !(run.m_InAGap && run.m_FromLevel) &&
+        runStep <= jitter + kOrdinarySteps * partStep) {
+        const int64_t ordinary = jitter + kOrdinarySteps * partStep;
+        for (int64_t e = j + 1; e < m && e - k <= kOddRunPackets && !run.m_JumpsBack; ++e) {
+            const int64_t jump = s(e) - s(e - 1);
+            run.m_JumpsBack = jump > jitter && s(k) + jump + jitter >= level && s(k) + jump <= level + ordinary;
+        }
+    }
+    // The low packets go on in sequence, from a further step back too,
+    // for more than a short run or to the end of the file, never coming
+    // back to the level. (The packet after the run may stand out of
+    // step: a damaged one.)
+    run.m_LowGoesOn = count > kOddRunPackets || j + 1 >= m;
+    for (int64_t i = j + 1, from = j; !back && !run.m_LowGoesOn && i < m && low(i); ++i) {
+        if (s(i) + jitter < s(from) && i > j + 1)
+            break;
+        from = i;
+        run.m_LowGoesOn = i + 1 == m || i - k >= kOddRunPackets;
+    }
+    run.m_ComesBack = NevRunComesBack(run);
+
+    // The packets before the run. A run of high packets before k, a step up
+    // from the packet before them, after which packet k carries on from
+    // where the file stood before them. (Packet k itself may be damaged low,
+    // out of step below the packet after it: the run carries on from that
+    // one.)
+    const int64_t partStart = part.m_Start;
+    const int64_t from = k + 1 < m && s(k + 1) > s(k) + jitter && low(k + 1) ? s(k + 1) : s(k);
+    int64_t h = k - 1;
+    while (h > partStart && k - h <= kOddRunPackets && s(h - 1) > from + jitter)
+        --h;
+    if (h > partStart && k - h <= kOddRunPackets && s(h - 1) <= from + jitter) {
+        // Early packets were taken from where the packets after them leave
+        // a gap; a restart's packets come up among them.
+        bool fromGap = true;
+        for (int64_t i = k; fromGap && i <= j && i < m && s(i) + jitter < level; ++i)
+            fromGap = !(s(i) > s(h) && s(i) < level);
+        if (fromGap) {
+            run.m_EarlyCount = k - h;
+            run.m_EarlyStepsUp = s(h) > s(h - 1) + jitter;
+            // Do packets h..k-1 share a set bit that, cleared, puts each of
+            // them between the packet before them and the one after?
+            // (Asked only where it decides.)
+            for (int bit = 0; run.m_EarlyStepsUp && k - h > 1 && run.m_InAPause && !run.m_EarlyOneBit && bit < 31;
+                 ++bit) {
+                const int64_t b = int64_t{1} << bit;
+                bool all = true;
+                for (int64_t i = h; i < k && all; ++i)
+                    all = (s(i) & b) != 0 && s(i) - b + jitter >= s(h - 1) && s(i) - b <= s(k) + jitter;
+                run.m_EarlyOneBit = all;
+            }
+        }
+    }
+    // One or two packets above the packets on both sides of them, one of
+    // them more than a second above, after which the file goes on where it
+    // was before them (within the jitter): damaged high.
+    for (int64_t d = k - 1; run.m_SpikesCount == 0 && part.m_LastTaken == k - 1 && d > partStart && k - d <= 2;
+         --d) {
+        bool spikes = std::abs(s(d - 1) - from) <= jitter;
+        bool far = false;
+        for (int64_t i = d; i < k && spikes; ++i) {
+            spikes = s(i) > std::max(s(d - 1), from) + jitter;
+            far = far || s(i) > s(d - 1) + scale.second;
+        }
+        if (spikes && far)
+            run.m_SpikesCount = k - d;
+    }
+    // The first packet of the part, above the packets that carry on in
+    // sequence from k for more than a short run (or, a second back or
+    // less, to the end of the file).
+    if (k == partStart + 1) {
+        int64_t c = k + 1;
+        while (c < m && c - k <= kOddRunPackets && s(c) + jitter >= s(c - 1))
+            ++c;
+        run.m_PartFirstAbove = c - k > kOddRunPackets || (c == m && level - s(k) <= scale.second);
+    }
+    return run;
+}
+
+NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<NevPacketRun>& skipped,
+                          uint32_t resolution)
+{
+    NevClockPlan plan;
+    const Scale scale(resolution);
+    const int64_t jitter = scale.jitter;
+    const auto m = static_cast<int64_t>(stamps.size());
+    auto s = [&](int64_t k) { return int64_t{stamps[static_cast<size_t>(k)]}; };
+    // The packet of the k-th timestamp read: k plus the packets skipped
+    // before it, those of the runs before the first run that more than k
+    // packets read come before.
+    std::vector<int64_t> skippedBefore(skipped.size() + 1, 0);
+    for (size_t r = 0; r < skipped.size(); ++r)
+        skippedBefore[r + 1] = skippedBefore[r] + skipped[r].m_Count;
+    auto packet = [&](int64_t k) {
+        size_t lo = 0, hi = skipped.size();
+        while (lo < hi) {
+            const size_t mid = lo + (hi - lo) / 2;
+            if (skipped[mid].m_First - skippedBefore[mid] <= k)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return k + skippedBefore[lo];
+    };
+    auto addOdd = [&](int64_t from, int64_t to, int64_t before, int64_t after, bool partStart = false) {
+        plan.m_Odd.push_back({packet(from), to - from, s(from), before, after, partStart});
+        plan.m_OddPackets += to - from;
+    };
+    NevPartSoFar part;
+    part.m_First = m > 0 ? s(0) : 0;
+    auto take = [&](int64_t k) {
+        part.m_LevelBefore = part.m_Level;
+        part.m_WidestBefore = part.m_Widest;
+        if (part.m_Level >= 0)
+            part.m_Widest = std::max(part.m_Widest, s(k) - part.m_Level);
+        part.m_Level = s(k);
+        part.m_Levels.push_back(part.m_Levels.empty() ? part.m_Level : std::max(part.m_Levels.back(), part.m_Level));
+        part.m_LastTaken = k;
+    };
+    for (int64_t k = 0; k < m;) {
+        if (part.m_Level < 0 || s(k) + jitter >= part.m_Level) {
+            take(k);
+            ++k;
+            continue;
+        }
+        int64_t j = k;
+        const NevLowRun run = DescribeNevLowRun(stamps, k, part, resolution, &j);
+        const NevRunReading reading = ClassifyNevLowRun(run);
+        if (reading.m_Class == NevRunClass::LateBlock || reading.m_Class == NevRunClass::LeftInPlace ||
+            reading.m_Class == NevRunClass::NoSequence) {
+            addOdd(k, j, part.m_Level, j < m ? s(j) : -1);
+            if (run.m_Ends == NevLowRun::Ends::FileEnd && run.m_Count > 1) {
+                // Had the clock restarted there, they would be a recording
+                // of their own.
+                plan.m_Odd.back().m_EndsTheFile = true;
+                plan.m_Odd.back().m_FollowingFrom = packet(k);
+            }
+            k = j;
+            continue;
+        }
+        if (reading.m_Class != NevRunClass::Restart) {
+            // Packets h..k-1 were taken as in sequence; they are the odd ones
+            // (and no run among them, the last runs of the list).
+            const int64_t h = k - reading.m_HighCount;
+            const int64_t first = packet(h);
+            while (!plan.m_Odd.empty() && plan.m_Odd.back().m_First >= first) {
+                plan.m_OddPackets -= plan.m_Odd.back().m_Count;
+                plan.m_Odd.pop_back();
+            }
+            while (!part.m_Levels.empty() && part.m_Levels.back() > s(k) + jitter)
+                part.m_Levels.pop_back();
+            addOdd(h, k, h > part.m_Start ? s(h - 1) : -1, s(k), h == part.m_Start && part.m_Start > 0);
+            // Early packets: had the clock restarted after them, they would
+            // be a recording's last ones, and the packets from k on the next
+            // recording's.
+            if (reading.m_Class == NevRunClass::EarlyBefore && reading.m_HighCount > 1)
+                plan.m_Odd.back().m_FollowingFrom = packet(k);
+            if (h == part.m_Start)
+                part.m_First = s(k);
+            part.m_Level = -1;
+            take(k);
+            ++k;
+            continue;
+        }
+        // A restart. Its packet before, far from the level before it, one
+        // flipped bit from standing at the start of the new part, is the new
+        // part's first packet, damaged high.
+        int64_t first = k;
+        const bool loneOdd = !plan.m_Odd.empty() && plan.m_Odd.back().m_Count == 1 &&
+                             plan.m_Odd.back().m_First == packet(k - 1);
+        if (k - 1 > part.m_Start && (part.m_LastTaken == k - 1 || loneOdd)) {
+            const bool taken = part.m_LastTaken == k - 1;
+            const int64_t d = s(k - 1);
+            const int64_t before = taken ? part.m_LevelBefore : part.m_Level;
+            const int64_t far = std::max(scale.second, 2 * (taken ? part.m_WidestBefore : part.m_Widest));
+            if (before >= 0 && d > s(k) + jitter && std::abs(d - before) > far && OneBitAtOrBelow(d, s(k) + jitter)) {
+                first = k - 1;
+                if (!taken) {
+                    --plan.m_OddPackets;
+                    plan.m_Odd.pop_back();
+                }
+                addOdd(first, k, -1, s(k), true);
+            }
+        }
+        plan.m_Restarts.push_back(packet(first));
+        part.m_Start = first;
+        part.m_First = s(k);
+        part.m_Levels.clear();
+        part.m_Widest = 0;
+        part.m_Level = -1;
+        take(k);
+        ++k;
+    }
+    // The packets that stay in a clock that may not be theirs: up to the
+    // next restart or the end of the file.
+    const int64_t packets = m > 0 ? packet(m - 1) + 1 : 0;
+    for (NevOddRun& o : plan.m_Odd) {
+        if (o.m_FollowingFrom < 0)
+            continue;
+        const auto next = std::upper_bound(plan.m_Restarts.begin(), plan.m_Restarts.end(), o.m_FollowingFrom);
+        o.m_ToTheEnd = next == plan.m_Restarts.end();
+        o.m_Following = (o.m_ToTheEnd ? packets : *next) - o.m_FollowingFrom;
+    }
+    return plan;
+}

@@ -1,0 +1,220 @@
+#pragma once
+
+// Where the clock of a NEV file restarts, and the packets whose timestamps
+// are out of step with the packets around them: a first pass over the
+// timestamps alone, before the packets are read.
+//
+// The two errors are not alike: a restart missed leaves the packets of the
+// second recording at their own timestamps (and the data report names
+// them), while a restart taken where there is none moves every later packet
+// of the file by the length of the recording so far. So the clock restarts
+// only where the file shows it: the packets after the step back go on in
+// their own sequence and do not come back to where the file was before it.
+// Otherwise the file has one clock, and the packets out of step are odd
+// ones, placed by their own timestamps and named in the data report.
+//
+// Real files hold packets a few ticks out of order (neighbours swapped): a
+// step back of up to a hundredth of a second is sorted where it stands.
+// Past that, a step back starts a run of low packets, in sequence among
+// themselves (read past single packets far from both neighbours: damaged
+// ones). DescribeNevLowRun describes it in a plain value, NevLowRun, with
+// what the packets just before it show (a short run of them may be early or
+// damaged high: the packets from the step on carry on from where the file
+// was before them); one predicate a class reads the value, and
+// ClassifyNevLowRun picks the class. Where both runs would do, the fewer
+// packets are the odd ones.
+//
+// The packet just before a restart is the new part's first one, damaged
+// high, where it stands far from the level before it (further than a
+// second and than twice the widest step of its part), and one flipped bit
+// puts it at or below the first packet after it. Packets of zero bytes
+// alone (a page an unclean shutdown left unwritten) carry nothing and are
+// not among the timestamps planned.
+
+#include <cstdint>
+#include <vector>
+
+// Packets next to one another, from m_First (from 0), m_Count of them.
+struct NevPacketRun {
+    int64_t m_First = 0;
+    int64_t m_Count = 0;
+};
+// Adds the packet to the runs, ascending.
+void AddToNevRuns(std::vector<NevPacketRun>& runs, int64_t packet);
+
+// Packets placed by their own timestamps and named in the data report.
+struct NevOddRun {
+    int64_t m_First = 0; // its first packet, from 0
+    int64_t m_Count = 0;
+    int64_t m_Stamp = 0;   // of its first packet
+    int64_t m_Before = -1; // the timestamps of the packets around it; -1: none
+    int64_t m_After = -1;
+    bool m_PartStart = false; // m_Before < 0 of a clock part after the first
+    // Packets that stay in the clock of the packets before the run, and
+    // would be a recording of their own had the clock restarted at
+    // m_FollowingFrom (a packet, from 0): m_Following of them, up to the next
+    // restart or the end of the file. m_EndsTheFile: the run itself, the file
+    // ending before it comes back to where it was; else the packets after
+    // the run (it was a recording's last packets, had the clock restarted
+    // after it). 0: none.
+    int64_t m_Following = 0;
+    int64_t m_FollowingFrom = -1;
+    bool m_ToTheEnd = false; // they go on to the end of the file
+    bool m_EndsTheFile = false;
+};
+struct NevClockPlan {
+    std::vector<int64_t> m_Restarts; // packets, from 0, ascending
+    std::vector<NevOddRun> m_Odd;     // ascending
+    int64_t m_OddPackets = 0;
+};
+
+// stamps: the timestamps read, in file order; skipped: the packets whose
+// timestamp was not read, left out of stamps (they take no part in the
+// plan); resolution: ticks a second.
+NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<NevPacketRun>& skipped,
+                          uint32_t resolution);
+
+// The clock part so far, where the plan meets a step back (indices are into
+// the timestamps planned).
+struct NevPartSoFar {
+    int64_t m_Start = 0;  // its first packet
+    int64_t m_First = 0;  // its first timestamp in sequence
+    int64_t m_Level = -1; // where the file is: the last timestamp in sequence
+    // The levels of its packets in sequence, ascending.
+    std::vector<int64_t> m_Levels;
+    // The last packet taken in sequence, the level and the widest step
+    // between packets in sequence before it, and the widest step now.
+    int64_t m_LastTaken = -1;
+    int64_t m_LevelBefore = -1;
+    int64_t m_WidestBefore = 0;
+    int64_t m_Widest = 0;
+};
+
+// A run of packets below the level, and what the packets around it show.
+struct NevLowRun {
+    enum class Ends {
+        AtLevel,  // packets at the level follow it
+        StepBack, // a further step back
+        FileEnd,
+    };
+    int64_t m_Count = 0;   // its packets in sequence
+    int64_t m_Packets = 0; // its packets with those read past: from its first to the one after it
+    Ends m_Ends = Ends::FileEnd;
+    bool m_InAGap = false;     // no packet of its part lies between its first and last
+    bool m_NearLevel = false;  // above its part's first packet (or of one timestamp), at most 30 s below the level
+    bool m_Alone = false;      // one packet below every packet of its part, a further step back after it
+    bool m_DamagedLow = false; // one cleared bit (the same in each, or its own in each of two), set again, puts it between the packets around it
+    // Ends::AtLevel, the packet at the level after it: an ordinary step
+    // from the level (as after a block taken from a gap below); where the
+    // run's packets would stand had their timestamps not come out low (the
+    // run fits between the level and it, leaving no wider step than the
+    // part's widest); an ordinary step from the run's last packet (its own
+    // sequence going on).
+    bool m_FromLevel = false;
+    bool m_InPlace = false;
+    bool m_FromRun = false;
+    bool m_NearRun = false; // a wide step of the run's own (64 mean steps) from its last packet
+    // Packets out of place that came up past the level in their sequence:
+    // within a short run of its first packet, the file jumps up by as much
+    // as puts that first packet back at the level (within an ordinary step
+    // of the part's own density; the run no sparser than the part).
+    bool m_JumpsBack = false;
+    bool m_OneStamp = false;  // all its packets at one timestamp (zeroed ones)
+    bool m_InAPause = false;  // in a pause of a dense part, further than an ordinary step from both its ends
+    bool m_Apart = false;     // below its part's first packet or among its packets for more than a short run, or after a pause of a dense part
+    bool m_LowGoesOn = false; // its packets and the low ones after a further step back go on in sequence for more than a short run, or to the end of the file
+    // Does the file come back to where it was after the run? (NevRunComesBack)
+    bool m_ComesBack = false;
+
+    // The packets just before the run, above it: were they the odd ones?
+    // - Early: m_EarlyCount packets (0: none) up to the run after which the
+    //   run carries on from where the file stood before them (from the run's
+    //   first packet, or from the second where the first is out of step
+    //   below it), the run coming up nowhere among them (they were taken
+    //   from where the packets after them leave a gap); m_EarlyStepsUp: the
+    //   first of them more than the jitter above the packet before it;
+    //   m_EarlyOneBit: one bit, cleared, puts each of them back between the
+    //   packet before them and the run's first.
+    int64_t m_EarlyCount = 0;
+    bool m_EarlyStepsUp = false;
+    bool m_EarlyOneBit = false;
+    // - Spikes: m_SpikesCount (1 or 2; 0: none) packets above the packets
+    //   on both sides of them, one of them more than a second above, after
+    //   which the file goes on where it was before them (within the jitter).
+    int64_t m_SpikesCount = 0;
+    // - The part's first packet, above the packets that carry on in
+    //   sequence from the run for more than a short run (or, a second back
+    //   or less, to the end of the file).
+    bool m_PartFirstAbove = false;
+};
+
+// What the file shows after a low run: it comes back to where it was where
+// the packet at the level follows from the level after a block taken from a
+// gap below, or where the run fits back in place before it (packets left
+// low are a short run: one apart from its part, m_Apart, does not fit back),
+// and the run's own sequence does not go on there; where both could be (or
+// where the run went on past the level and the file then jumps back up:
+// m_JumpsBack), only the file's showing that the run is apart from its part
+// makes the run's sequence go on. Where neither could be, a run among the
+// part's packets that its own sequence can have gone on from (m_NearRun) is
+// no late block nor packets left in place: its sequence goes on; one in a
+// gap comes back unless it is apart from its part for more than a short run.
+// DescribeNevLowRun keeps the answer in m_ComesBack.
+bool NevRunComesBack(const NevLowRun& r);
+
+// The low run from packet k on (stamps[k] below part.m_Level), described;
+// *end: the packet after it. resolution: ticks a second.
+NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const NevPartSoFar& part,
+                            uint32_t resolution, int64_t* end);
+
+// One predicate a class; each reads the value alone.
+//
+// Packets a writer wrote late (a buffered block, a run of zeroed
+// timestamps), taken from the gap of the part's packets that they fit,
+// whatever their number: the file comes back to the level after them, or
+// (at a further step back or the end of the file) they lie above the
+// part's first packet and at most 30 s below the level, and not amid a
+// pause of a dense part (a block leaves a gap of its own size).
+bool IsNevLateBlock(const NevLowRun& r);
+// Packets out of place among the part's packets (damaged low, their
+// timestamps come out low): one packet (but one alone below its part), a
+// run damaged by one cleared bit, or a run after which the file comes back
+// to the level.
+bool IsNevLeftInPlace(const NevLowRun& r);
+// A sequence of its own: two low packets or more (or one alone below its
+// part) whose sequence goes on past the level, or below it for more than a
+// short run, or to the end of the file, or on from a further step back (a
+// short part). A restart after which a single packet ends the file is not
+// taken: one packet tells nothing, and it is placed by its own timestamp.
+bool IsNevOwnSequence(const NevLowRun& r);
+// The early packets before a run that is no restart: any of them.
+bool IsNevEarlyBeforeAnOddRun(const NevLowRun& r);
+// The early packets before a restart's step: they step up from the packet
+// before them, and are one packet, or are not amid a pause of a dense part
+// (where the restart lands amid one, several high packets are odd only
+// where one bit, cleared, puts each back: damaged high).
+bool IsNevEarlyBeforeARestart(const NevLowRun& r);
+// One or two spikes before the run, damaged high.
+bool IsNevSpikesBefore(const NevLowRun& r);
+// The part's first packet, damaged high.
+bool IsNevPartFirstAbove(const NevLowRun& r);
+
+enum class NevRunClass {
+    LateBlock,   // written late: placed by their own timestamps, named
+    LeftInPlace, // timestamps come out low: placed by their own timestamps, named
+    NoSequence,  // neither, but no sequence of its own either: placed by their own timestamps, named
+    // The packets just before the run are the odd ones:
+    EarlyBefore,    // early ones
+    SpikesBefore,   // one or two damaged high
+    PartFirstAbove, // the part's first, damaged high
+    Restart,        // the clock restarts at the run's first packet
+};
+struct NevRunReading {
+    NevRunClass m_Class = NevRunClass::Restart;
+    int64_t m_HighCount = 0; // the packets just before the run that are odd
+};
+// The class of the run: late, left in place, else a restart where its own
+// sequence goes on (else named); the packets before it are the odd ones
+// where they are early, spikes or the part's first, and (the run not being
+// a restart) no more than the run's packets.
+NevRunReading ClassifyNevLowRun(const NevLowRun& r);
