@@ -548,4 +548,32 @@ TEST_F(NevClockTruthTest, GeneratedRecordingsReadAsTheyWereMade)
     }
 }
 
+// A restart followed at once by a pause of the new recording is a restart:
+// a dense recording thinned to every 40th packet (some 8 a second), the clock
+// restarting after its packet 120 (15 s) to tick 10, 3,000 or 30,000, the next
+// recording's first 2 packets followed by a pause of 27 s, past where the
+// recording before ended. And a recording of 3 packets at 1 s between two
+// restarts (the thinned recording of 35 s before it) is a part of its own.
+TEST_F(NevClockTruthTest, ARestartFollowedAtOnceByAPauseIsARestart)
+{
+    std::mt19937 random(91);
+    Packets dense = nevtruth::Part(random, 320 * 35, 320, 0.001);
+    nevtruth::Pause(dense, dense.size() * 3 / 4, 1.5);
+    Packets thin;
+    for (size_t k = 0; k < dense.size(); k += 40)
+        thin.push_back(dense[k]);
+    for (uint32_t to : {10u, 3000u, 30000u}) {
+        const Packets before(thin.begin(), thin.begin() + 120);
+        Packets after(thin.begin() + 120, thin.end());
+        const uint32_t shift = after.front().stamp - to;
+        for (NevPacket& p : after)
+            p.stamp -= shift;
+        nevtruth::Pause(after, 2, 27);
+        ExpectTruth(Recordings({before, after}), FormatString("restarting to tick %u", to));
+    }
+    const Packets shortOne = {{30000, 1, 1}, {30300, 2, 1}, {30900, 1, 2}};
+    const Packets after = NevRecording(30, 40 * kSecond, 92, 2);
+    ExpectTruth(Recordings({thin, shortOne, after}), "3 packets between two restarts");
+}
+
 } // namespace

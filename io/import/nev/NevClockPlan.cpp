@@ -115,125 +115,18 @@ NevRunReading ClassifyNevLowRun(const NevLowRun& r)
     return high;
 }
 
-NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const NevPartSoFar& part,
-                            uint32_t resolution, int64_t* end)
+namespace {
+
+// What the packets just before the low run k..j-1 show (NevLowRun's
+// m_Early*, m_SpikesCount, m_PartFirstAbove).
+void DescribeHighBefore(const std::vector<int32_t>& stamps, int64_t k, int64_t j, const NevPartSoFar& part,
+                        const Scale& scale, NevLowRun& run)
 {
-    const Scale scale(resolution);
     const int64_t jitter = scale.jitter;
     const int64_t m = static_cast<int64_t>(stamps.size());
     const int64_t level = part.m_Level;
-    const int64_t widest = part.m_Widest;
-    const std::vector<int64_t>& levels = part.m_Levels;
     auto s = [&](int64_t i) { return int64_t{stamps[static_cast<size_t>(i)]}; };
     auto low = [&](int64_t i) { return s(i) + jitter < level; };
-    NevLowRun run;
-    // The low run: packets in sequence among themselves below the level,
-    // read past one packet out of step with both neighbours.
-    int64_t j = k;
-    int64_t count = 0;
-    int64_t top = -1;
-    while (j < m) {
-        if (low(j) && (top < 0 || s(j) + jitter >= top)) {
-            top = s(j);
-            ++count;
-            ++j;
-        } else if (top >= 0 && j + 1 < m && low(j + 1) && s(j + 1) + jitter >= top) {
-            ++j;
-        } else {
-            break;
-        }
-    }
-    *end = j;
-    run.m_Count = count;
-    run.m_Packets = j - k;
-    run.m_Ends = j == m ? NevLowRun::Ends::FileEnd
-                 : !low(j) && (j + 1 == m || !low(j + 1)) ? NevLowRun::Ends::AtLevel
-                                                          : NevLowRun::Ends::StepBack;
-    const bool back = run.m_Ends == NevLowRun::Ends::AtLevel;
-    // Does the part hold a packet in sequence between the run's first and
-    // last timestamps?
-    {
-        const auto it = std::upper_bound(levels.begin(), levels.end(), s(k));
-        run.m_InAGap = !(it != levels.end() && *it < top);
-    }
-    run.m_OneStamp = top == s(k);
-    run.m_NearLevel =
-        (s(k) + jitter >= part.m_First || (count > 1 && run.m_OneStamp)) && level - top <= scale.latest;
-    // One packet followed by a further step back, below every packet of
-    // its part.
-    run.m_Alone = count == 1 && !back && j < m && s(k) + jitter < part.m_First;
-    // One cleared bit, set again, puts each of its packets between the
-    // packets around the run, an ordinary step from the level on.
-    for (int bit = 0; back && !run.m_InAGap && count <= kOddRunPackets && !run.m_DamagedLow && bit < 31; ++bit) {
-        const int64_t b = int64_t{1} << bit;
-        run.m_DamagedLow = s(k) + b <= level + jitter + 2 * widest;
-        for (int64_t i = k; i < j && run.m_DamagedLow; ++i)
-            run.m_DamagedLow = (s(i) & b) == 0 && s(i) + b + jitter >= level && s(i) + b <= s(j) + jitter;
-    }
-    // Or two packets side by side, each damaged by a bit of its own.
-    if (back && !run.m_InAGap && !run.m_DamagedLow && j - k == 2) {
-        auto oneBitUp = [&](int64_t i) {
-            for (int bit = 0; bit < 31; ++bit) {
-                const int64_t b = int64_t{1} << bit;
-                if ((s(i) & b) == 0 && s(i) + b + jitter >= level && s(i) + b <= s(j) + jitter)
-                    return true;
-            }
-            return false;
-        };
-        run.m_DamagedLow = oneBitUp(k) && oneBitUp(k + 1);
-    }
-    // The packet at the level after it: an ordinary step (the jitter and
-    // a few mean steps) from the level, from the run's last packet?
-    const auto parts = static_cast<int64_t>(levels.size());
-    const int64_t partStep = parts > 1 ? (levels.back() - levels.front()) / (parts - 1) : 0;
-    const int64_t runStep = count > 1 ? (top - s(k)) / (count - 1) : 0;
-    // Packets of the part have its density: their mean step is within a
-    // few of the part's.
-    const bool partsDensity =
-        runStep <= jitter + kOrdinarySteps * partStep && partStep <= jitter + kOrdinarySteps * runStep;
-    if (back) {
-        const int64_t ordinary = jitter + kOrdinarySteps * std::max(partStep, runStep);
-        run.m_FromLevel = s(j) - level <= ordinary;
-        run.m_InPlace = (count < 2 || partsDensity) && top - s(k) <= s(j) - level + jitter &&
-                        s(j) - level - (top - s(k)) <= jitter + std::max(kOrdinarySteps * partStep, widest);
-        run.m_FromRun = s(j) - top <= ordinary;
-        run.m_NearRun = s(j) - top <= jitter + kWideSteps * std::max(partStep, runStep);
-    }
-    // Below the part's first packet, in a pause of a dense part, or among
-    // the part's packets for more than a short run: where no packet of
-    // the part can have come from.
-    const auto below = std::upper_bound(levels.begin(), levels.end(), s(k));
-    const int64_t gapBelow = below == levels.begin() ? -1 : s(k) - *(below - 1);
-    const auto above = std::upper_bound(levels.begin(), levels.end(), top);
-    const int64_t gapAbove = above == levels.end() ? -1 : *above - top;
-    const int64_t pause = std::max(scale.second, kPauseSteps * std::max<int64_t>(1, partStep));
-    const int64_t tight = jitter + kOrdinarySteps * partStep;
-    run.m_InAPause = run.m_InAGap && gapBelow > tight && gapAbove > tight && gapBelow + gapAbove > pause;
-    run.m_Apart = (s(k) + jitter < part.m_First && count > kOddRunPackets) || gapBelow > pause ||
-                  (!run.m_InAGap && count > kOddRunPackets);
-    // Looked for only where it tells the run's sequence from packets left
-    // in place.
-    if (back && run.m_FromRun && !run.m_Apart && !run.m_InPlace && !(run.m_InAGap && run.m_FromLevel) &&
-        runStep <= jitter + kOrdinarySteps * partStep) {
-        const int64_t ordinary = jitter + kOrdinarySteps * partStep;
-        for (int64_t e = j + 1; e < m && e - k <= kOddRunPackets && !run.m_JumpsBack; ++e) {
-            const int64_t jump = s(e) - s(e - 1);
-            run.m_JumpsBack = jump > jitter && s(k) + jump + jitter >= level && s(k) + jump <= level + ordinary;
-        }
-    }
-    // The low packets go on in sequence, from a further step back too,
-    // for more than a short run or to the end of the file, never coming
-    // back to the level. (The packet after the run may stand out of
-    // step: a damaged one.)
-    run.m_LowGoesOn = count > kOddRunPackets || j + 1 >= m;
-    for (int64_t i = j + 1, from = j; !back && !run.m_LowGoesOn && i < m && low(i); ++i) {
-        if (s(i) + jitter < s(from) && i > j + 1)
-            break;
-        from = i;
-        run.m_LowGoesOn = i + 1 == m || i - k >= kOddRunPackets;
-    }
-    run.m_ComesBack = NevRunComesBack(run);
-
     // The packets before the run. A run of high packets before k, a step up
     // from the packet before them, after which packet k carries on from
     // where the file stood before them. (Packet k itself may be damaged low,
@@ -289,6 +182,148 @@ NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const
             ++c;
         run.m_PartFirstAbove = c - k > kOddRunPackets || (c == m && level - s(k) <= scale.second);
     }
+}
+
+} // namespace
+
+NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const NevPartSoFar& part,
+                            uint32_t resolution, int64_t* end)
+{
+    const Scale scale(resolution);
+    const int64_t jitter = scale.jitter;
+    const int64_t m = static_cast<int64_t>(stamps.size());
+    const int64_t level = part.m_Level;
+    const int64_t widest = part.m_Widest;
+    const std::vector<int64_t>& levels = part.m_Levels;
+    auto s = [&](int64_t i) { return int64_t{stamps[static_cast<size_t>(i)]}; };
+    auto low = [&](int64_t i) { return s(i) + jitter < level; };
+    NevLowRun run;
+    // The low run: packets in sequence among themselves below the level,
+    // read past one packet out of step with both neighbours.
+    int64_t j = k;
+    int64_t count = 0;
+    int64_t top = -1;
+    while (j < m) {
+        if (low(j) && (top < 0 || s(j) + jitter >= top)) {
+            top = s(j);
+            ++count;
+            ++j;
+        } else if (top >= 0 && j + 1 < m && low(j + 1) && s(j + 1) + jitter >= top) {
+            ++j;
+        } else {
+            break;
+        }
+    }
+    *end = j;
+    run.m_Count = count;
+    run.m_Packets = j - k;
+    run.m_Ends = j == m ? NevLowRun::Ends::FileEnd
+                 : !low(j) && (j + 1 == m || !low(j + 1)) ? NevLowRun::Ends::AtLevel
+                                                          : NevLowRun::Ends::StepBack;
+    const bool back = run.m_Ends == NevLowRun::Ends::AtLevel;
+    // No packet of the part in sequence between the run's first and last:
+    // the part's first one above the run's first stands at or above its
+    // last.
+    const auto below = std::upper_bound(levels.begin(), levels.end(), s(k));
+    run.m_InAGap = below == levels.end() || *below >= top;
+    run.m_OneStamp = top == s(k);
+    run.m_NearLevel =
+        (s(k) + jitter >= part.m_First || (count > 1 && run.m_OneStamp)) && level - top <= scale.latest;
+    // One packet followed by a further step back, below every packet of
+    // its part.
+    run.m_Alone = count == 1 && !back && j < m && s(k) + jitter < part.m_First;
+    // One packet but one alone is left in place whatever the file shows
+    // around it: the rest is looked for only in runs that it can decide, as
+    // a file out of time order holds single low packets by the hundred
+    // thousand.
+    if (count < 2 && !run.m_Alone) {
+        DescribeHighBefore(stamps, k, j, part, scale, run);
+        return run;
+    }
+    // One cleared bit, set again, puts each of its packets between the
+    // packets around the run, an ordinary step from the level on.
+    for (int bit = 0; back && !run.m_InAGap && count <= kOddRunPackets && !run.m_DamagedLow && bit < 31; ++bit) {
+        const int64_t b = int64_t{1} << bit;
+        if (s(k) + b > level + jitter + 2 * widest)
+            break; // and so for every higher bit
+        run.m_DamagedLow = true;
+        for (int64_t i = k; i < j && run.m_DamagedLow; ++i)
+            run.m_DamagedLow = (s(i) & b) == 0 && s(i) + b + jitter >= level && s(i) + b <= s(j) + jitter;
+    }
+    // Or two packets side by side, each damaged by a bit of its own: set
+    // again, each stands an ordinary step on from the one before it (the
+    // level for the first), as the single cleared bit's run does.
+    if (back && !run.m_InAGap && !run.m_DamagedLow && j - k == 2) {
+        // The packet with its lowest bit set again that does; -1: none.
+        auto oneBitUp = [&](int64_t i, int64_t from) {
+            const int64_t most = std::min(s(j), from + 2 * widest) + jitter;
+            for (int bit = 0; bit < 31 && s(i) + (int64_t{1} << bit) <= most; ++bit) {
+                const int64_t b = int64_t{1} << bit;
+                if ((s(i) & b) == 0 && s(i) + b + jitter >= from)
+                    return s(i) + b;
+            }
+            return int64_t{-1};
+        };
+        const int64_t first = oneBitUp(k, level);
+        run.m_DamagedLow = first >= 0 && oneBitUp(k + 1, first) >= 0;
+    }
+    // The packet at the level after it: an ordinary step (the jitter and
+    // a few mean steps) from the level, from the run's last packet?
+    const auto parts = static_cast<int64_t>(levels.size());
+    const int64_t partStep = parts > 1 ? (levels.back() - levels.front()) / (parts - 1) : 0;
+    const int64_t runStep = count > 1 ? (top - s(k)) / (count - 1) : 0;
+    // Packets of the part have its density: their mean step is within a
+    // few of the part's.
+    const bool partsDensity =
+        runStep <= jitter + kOrdinarySteps * partStep && partStep <= jitter + kOrdinarySteps * runStep;
+    if (back) {
+        const int64_t ordinary = jitter + kOrdinarySteps * std::max(partStep, runStep);
+        run.m_FromLevel = s(j) - level <= ordinary;
+        run.m_InPlace = (count < 2 || partsDensity) && top - s(k) <= s(j) - level + jitter &&
+                        s(j) - level - (top - s(k)) <= jitter + std::max(kOrdinarySteps * partStep, widest);
+        run.m_FromRun = s(j) - top <= ordinary;
+        run.m_NearRun = s(j) - top <= jitter + kWideSteps * std::max(partStep, runStep);
+    }
+    // Below the part's first packet, in a pause of a dense part, or among
+    // the part's packets for more than a short run: where no packet of
+    // the part can have come from.
+    const int64_t gapBelow = below == levels.begin() ? -1 : s(k) - *(below - 1);
+    const int64_t pause = std::max(scale.second, kPauseSteps * std::max<int64_t>(1, partStep));
+    const int64_t tight = jitter + kOrdinarySteps * partStep;
+    if (run.m_InAGap && gapBelow > tight) {
+        // In a gap, the part's packets above the run start where those
+        // above its first do, past any at its last timestamp.
+        const auto above = top < s(k) || (below != levels.end() && *below == top)
+                               ? std::upper_bound(levels.begin(), levels.end(), top)
+                               : below;
+        const int64_t gapAbove = above == levels.end() ? -1 : *above - top;
+        run.m_InAPause = gapAbove > tight && gapBelow + gapAbove > pause;
+    }
+    run.m_Apart = (s(k) + jitter < part.m_First && count > kOddRunPackets) || gapBelow > pause ||
+                  (!run.m_InAGap && count > kOddRunPackets);
+    // Looked for only where it tells the run's sequence from packets left
+    // in place.
+    if (back && run.m_FromRun && !run.m_Apart && !run.m_InPlace && !(run.m_InAGap && run.m_FromLevel) &&
+        runStep <= jitter + kOrdinarySteps * partStep) {
+        const int64_t ordinary = jitter + kOrdinarySteps * partStep;
+        for (int64_t e = j + 1; e < m && e - k <= kOddRunPackets && !run.m_JumpsBack; ++e) {
+            const int64_t jump = s(e) - s(e - 1);
+            run.m_JumpsBack = jump > jitter && s(k) + jump + jitter >= level && s(k) + jump <= level + ordinary;
+        }
+    }
+    // The low packets go on in sequence, from a further step back too,
+    // for more than a short run or to the end of the file, never coming
+    // back to the level. (The packet after the run may stand out of
+    // step: a damaged one.)
+    run.m_LowGoesOn = count > kOddRunPackets || j + 1 >= m;
+    for (int64_t i = j + 1, from = j; !back && !run.m_LowGoesOn && i < m && low(i); ++i) {
+        if (s(i) + jitter < s(from) && i > j + 1)
+            break;
+        from = i;
+        run.m_LowGoesOn = i + 1 == m || i - k >= kOddRunPackets;
+    }
+    run.m_ComesBack = NevRunComesBack(run);
+    DescribeHighBefore(stamps, k, j, part, scale, run);
     return run;
 }
 

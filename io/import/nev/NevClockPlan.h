@@ -103,7 +103,10 @@ struct NevLowRun {
     bool m_InAGap = false;     // no packet of its part lies between its first and last
     bool m_NearLevel = false;  // above its part's first packet (or of one timestamp), at most 30 s below the level
     bool m_Alone = false;      // one packet below every packet of its part, a further step back after it
-    bool m_DamagedLow = false; // one cleared bit (the same in each, or its own in each of two), set again, puts it between the packets around it
+    // One cleared bit (the same in each, or its own in each of two), set
+    // again, puts it between the packets around it, each an ordinary step on
+    // from the level or the one before.
+    bool m_DamagedLow = false;
     // Ends::AtLevel, the packet at the level after it: an ordinary step
     // from the level (as after a block taken from a gap below); where the
     // run's packets would stand had their timestamps not come out low (the
