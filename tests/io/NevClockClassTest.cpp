@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,26 @@ TEST(NevClockClassTest, EachPredicateReadsOnlyItsOwnClass)
     EXPECT_TRUE(IsNevEarlyBeforeARestart(early));
     EXPECT_FALSE(IsNevSpikesBefore(own));
     EXPECT_FALSE(IsNevPartFirstAbove(own));
+}
+
+} // namespace
+
+namespace {
+
+// A file whose packets stand in no order at all (timestamps at random over
+// ten minutes) shows no step back that a clock restart would make: it keeps
+// one clock, every packet placed by its own timestamp, so none is pushed
+// past the last tick a timestamp can hold.
+TEST(NevClockPlanOrder, PacketsAtRandomKeepOneClock)
+{
+    for (const size_t count : {1000u, 20000u, 200000u}) {
+        std::mt19937 random(5);
+        std::vector<int32_t> stamps(count);
+        for (int32_t& t : stamps)
+            t = static_cast<int32_t>(random() % (600 * 30000));
+        const NevClockPlan plan = PlanNevClock(stamps, {}, 30000);
+        EXPECT_EQ(plan.m_Restarts.size(), 0u) << count << " packets";
+    }
 }
 
 } // namespace

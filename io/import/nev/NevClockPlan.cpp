@@ -83,7 +83,7 @@ bool IsNevLeftInPlace(const NevLowRun& r)
 
 bool IsNevOwnSequence(const NevLowRun& r)
 {
-    return r.m_Ends == NevLowRun::Ends::AtLevel || r.m_LowGoesOn;
+    return !r.m_PartInNoOrder && (r.m_Ends == NevLowRun::Ends::AtLevel || r.m_LowGoesOn);
 }
 
 bool IsNevEarlyBeforeAnOddRun(const NevLowRun& r) { return r.m_EarlyCount > 0; }
@@ -232,6 +232,7 @@ NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const
     // One packet followed by a further step back, below every packet of
     // its part.
     run.m_Alone = count == 1 && !back && j < m && s(k) + jitter < part.m_First;
+    run.m_PartInNoOrder = part.m_OddRuns > static_cast<int64_t>(levels.size());
     // One packet but one alone is left in place whatever the file shows
     // around it: the rest is looked for only in runs that it can decide, as
     // a file out of time order holds single low packets by the hundred
@@ -352,11 +353,12 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
         }
         return k + skippedBefore[lo];
     };
+    NevPartSoFar part;
     auto addOdd = [&](int64_t from, int64_t to, int64_t before, int64_t after, bool partStart = false) {
         plan.m_Odd.push_back({packet(from), to - from, s(from), before, after, partStart});
         plan.m_OddPackets += to - from;
+        ++part.m_OddRuns;
     };
-    NevPartSoFar part;
     part.m_First = m > 0 ? s(0) : 0;
     auto take = [&](int64_t k) {
         part.m_LevelBefore = part.m_Level;
@@ -396,6 +398,7 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
             while (!plan.m_Odd.empty() && plan.m_Odd.back().m_First >= first) {
                 plan.m_OddPackets -= plan.m_Odd.back().m_Count;
                 plan.m_Odd.pop_back();
+                --part.m_OddRuns;
             }
             while (!part.m_Levels.empty() && part.m_Levels.back() > s(k) + jitter)
                 part.m_Levels.pop_back();
@@ -436,6 +439,7 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
         part.m_Start = first;
         part.m_First = s(k);
         part.m_Levels.clear();
+        part.m_OddRuns = 0;
         part.m_Widest = 0;
         part.m_Level = -1;
         take(k);

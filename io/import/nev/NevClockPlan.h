@@ -88,6 +88,8 @@ struct NevPartSoFar {
     int64_t m_LevelBefore = -1;
     int64_t m_WidestBefore = 0;
     int64_t m_Widest = 0;
+    // Runs of packets out of step named since it began.
+    int64_t m_OddRuns = 0;
 };
 
 // A run of packets below the level, and what the packets around it show.
@@ -126,6 +128,10 @@ struct NevLowRun {
     bool m_InAPause = false;  // in a pause of a dense part, further than an ordinary step from both its ends
     bool m_Apart = false;     // below its part's first packet or among its packets for more than a short run, or after a pause of a dense part
     bool m_LowGoesOn = false; // its packets and the low ones after a further step back go on in sequence for more than a short run, or to the end of the file
+    // The part keeps no order for a step back to break: more runs of its
+    // packets were out of step than its packets stand in sequence (packets
+    // at random).
+    bool m_PartInNoOrder = false;
     // Does the file come back to where it was after the run? (NevRunComesBack)
     bool m_ComesBack = false;
 
@@ -189,6 +195,7 @@ bool IsNevLeftInPlace(const NevLowRun& r);
 // short run, or to the end of the file, or on from a further step back (a
 // short part). A restart after which a single packet ends the file is not
 // taken: one packet tells nothing, and it is placed by its own timestamp.
+// Nor is one in a part that keeps no order.
 bool IsNevOwnSequence(const NevLowRun& r);
 // The early packets before a run that is no restart: any of them.
 bool IsNevEarlyBeforeAnOddRun(const NevLowRun& r);
