@@ -234,13 +234,11 @@ NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const
     run.m_Alone = count == 1 && !back && j < m && s(k) + jitter < part.m_First;
     run.m_PartInNoOrder = part.m_OddRuns > static_cast<int64_t>(levels.size());
     // One packet but one alone is left in place whatever the file shows
-    // around it: the rest is looked for only in runs that it can decide, as
-    // a file out of time order holds single low packets by the hundred
-    // thousand.
-    if (count < 2 && !run.m_Alone) {
-        DescribeHighBefore(stamps, k, j, part, scale, run);
+    // around it, and no fewer packets before it can be the odd ones: the
+    // rest is looked for only in runs that it can decide, as a file out of
+    // time order holds single low packets by the hundred thousand.
+    if (count < 2 && !run.m_Alone)
         return run;
-    }
     // One cleared bit, set again, puts each of its packets between the
     // packets around the run, an ordinary step from the level on.
     for (int bit = 0; back && !run.m_InAGap && count <= kOddRunPackets && !run.m_DamagedLow && bit < 31; ++bit) {
@@ -357,7 +355,28 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
     auto addOdd = [&](int64_t from, int64_t to, int64_t before, int64_t after, bool partStart = false) {
         plan.m_Odd.push_back({packet(from), to - from, s(from), before, after, partStart});
         plan.m_OddPackets += to - from;
+        ++plan.m_OddRuns;
         ++part.m_OddRuns;
+    };
+    auto popOdd = [&] {
+        plan.m_OddPackets -= plan.m_Odd.back().m_Count;
+        --plan.m_OddRuns;
+        --part.m_OddRuns;
+        plan.m_Odd.pop_back();
+    };
+    // Beyond the runs the report lists, only those a later step can still
+    // take back are kept: those that start within the reach of the search
+    // for high packets before packet k (a file out of time order holds runs
+    // by the hundred thousand).
+    auto settle = [&](int64_t k) {
+        constexpr size_t kKept = kNevListedOddRuns + 64;
+        if (plan.m_Odd.size() <= kKept || k <= kOddRunPackets + 1)
+            return;
+        const int64_t reach = packet(k - kOddRunPackets - 1);
+        auto end = plan.m_Odd.begin() + static_cast<std::ptrdiff_t>(kNevListedOddRuns);
+        while (end != plan.m_Odd.end() && end->m_First < reach)
+            ++end;
+        plan.m_Odd.erase(plan.m_Odd.begin() + static_cast<std::ptrdiff_t>(kNevListedOddRuns), end);
     };
     part.m_First = m > 0 ? s(0) : 0;
     auto take = [&](int64_t k) {
@@ -375,6 +394,7 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
             ++k;
             continue;
         }
+        settle(k);
         int64_t j = k;
         const NevLowRun run = DescribeNevLowRun(stamps, k, part, resolution, &j);
         const NevRunReading reading = ClassifyNevLowRun(run);
@@ -395,11 +415,8 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
             // (and no run among them, the last runs of the list).
             const int64_t h = k - reading.m_HighCount;
             const int64_t first = packet(h);
-            while (!plan.m_Odd.empty() && plan.m_Odd.back().m_First >= first) {
-                plan.m_OddPackets -= plan.m_Odd.back().m_Count;
-                plan.m_Odd.pop_back();
-                --part.m_OddRuns;
-            }
+            while (!plan.m_Odd.empty() && plan.m_Odd.back().m_First >= first)
+                popOdd();
             while (!part.m_Levels.empty() && part.m_Levels.back() > s(k) + jitter)
                 part.m_Levels.pop_back();
             addOdd(h, k, h > part.m_Start ? s(h - 1) : -1, s(k), h == part.m_Start && part.m_Start > 0);
@@ -428,10 +445,8 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
             const int64_t far = std::max(scale.second, 2 * (taken ? part.m_WidestBefore : part.m_Widest));
             if (before >= 0 && d > s(k) + jitter && std::abs(d - before) > far && OneBitAtOrBelow(d, s(k) + jitter)) {
                 first = k - 1;
-                if (!taken) {
-                    --plan.m_OddPackets;
-                    plan.m_Odd.pop_back();
-                }
+                if (!taken)
+                    popOdd();
                 addOdd(first, k, -1, s(k), true);
             }
         }
@@ -448,6 +463,8 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
     // The packets that stay in a clock that may not be theirs: up to the
     // next restart or the end of the file.
     const int64_t packets = m > 0 ? packet(m - 1) + 1 : 0;
+    if (plan.m_Odd.size() > kNevListedOddRuns)
+        plan.m_Odd.resize(kNevListedOddRuns);
     for (NevOddRun& o : plan.m_Odd) {
         if (o.m_FollowingFrom < 0)
             continue;

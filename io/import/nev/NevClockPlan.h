@@ -31,6 +31,7 @@
 // alone (a page an unclean shutdown left unwritten) carry nothing and are
 // not among the timestamps planned.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -62,9 +63,15 @@ struct NevOddRun {
     bool m_ToTheEnd = false; // they go on to the end of the file
     bool m_EndsTheFile = false;
 };
+// How many runs of odd packets the data report names one by one.
+constexpr size_t kNevListedOddRuns = 20;
+
 struct NevClockPlan {
     std::vector<int64_t> m_Restarts; // packets, from 0, ascending
-    std::vector<NevOddRun> m_Odd;     // ascending
+    // The first kNevListedOddRuns runs of odd packets (ascending), and how
+    // many runs and packets are odd in all.
+    std::vector<NevOddRun> m_Odd;
+    int64_t m_OddRuns = 0;
     int64_t m_OddPackets = 0;
 };
 

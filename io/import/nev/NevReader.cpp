@@ -118,8 +118,7 @@ struct PeriodicChannels {
 // The data report's lines on odd packets: one per run, the first twenty.
 void AddOutOfOrderLines(const NevClockPlan& plan, const std::string& name, std::string& problems)
 {
-    constexpr size_t kListed = 20;
-    for (size_t r = 0; r < plan.m_Odd.size() && r < kListed; ++r) {
+    for (size_t r = 0; r < plan.m_Odd.size(); ++r) {
         const NevOddRun& o = plan.m_Odd[r];
         std::string where;
         if (o.m_Before < 0)
@@ -159,14 +158,15 @@ void AddOutOfOrderLines(const NevClockPlan& plan, const std::string& name, std::
                                         static_cast<long long>(o.m_Count), static_cast<long long>(o.m_Stamp),
                                         where.c_str(), stay.c_str()));
     }
-    if (plan.m_Odd.size() > kListed) {
+    if (plan.m_OddRuns > static_cast<int64_t>(plan.m_Odd.size())) {
         int64_t rest = plan.m_OddPackets;
-        for (size_t r = 0; r < kListed; ++r)
-            rest -= plan.m_Odd[r].m_Count;
+        for (const NevOddRun& o : plan.m_Odd)
+            rest -= o.m_Count;
         AddProblemLine(problems, FormatString("File %s holds %lld more packets out of time order in %lld more "
                                               "places, placed by their own timestamps.\r\n",
                                               name.c_str(), static_cast<long long>(rest),
-                                              static_cast<long long>(plan.m_Odd.size() - kListed)));
+                                              static_cast<long long>(plan.m_OddRuns) -
+                                                  static_cast<long long>(plan.m_Odd.size())));
     }
 }
 
