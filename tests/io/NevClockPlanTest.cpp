@@ -11,6 +11,7 @@
 #include "tests/io/NevTruth.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -428,11 +429,13 @@ TEST_F(NevClockTruthTest, AShortRecordingBetweenTwoRestartsIsAPartOfItsOwn)
 }
 
 // A new recording whose first packets stand among the last ones of the
-// recording before it is a clock part of its own: 40, 60 or 200 packets
-// (more than a short run of packets left low) at 40 a second among a
-// recording of 8 a second, then a pause of 0.3 s past where they would fit
-// back if they had come out low.
-TEST_F(NevClockTruthTest, ANewRecordingAmongTheLastPacketsOfTheOneBeforeIsAPartOfItsOwn)
+// recording before it, then pause for as long as puts them back where they
+// would stand had they come out low, shows no restart: 40, 60 or 200
+// packets at 40 a second among a recording of 8 a second, then a pause of
+// 0.3 s past where they would fit back. The file reads as packets left low
+// in place would: one clock, nothing moved by a restart the truth does not
+// have, and the packets named.
+TEST_F(NevClockTruthTest, ANewRecordingsFirstPacketsThatFitBackInPlaceMoveNothing)
 {
     std::mt19937 random(61);
     const Packets before = nevtruth::Part(random, 400, 8, 0.5);
@@ -445,7 +448,10 @@ TEST_F(NevClockTruthTest, ANewRecordingAmongTheLastPacketsOfTheOneBeforeIsAPartO
             p.stamp += landing;
         const uint32_t resumed = level + span + 3 * kSecond / 10;
         nevtruth::Pause(after, count, static_cast<double>(resumed - after[count].stamp) / kSecond);
-        ExpectTruth(Recordings({before, after}), FormatString("%zu packets at 40 a second among 8 a second", count));
+        SCOPED_TRACE(FormatString("%zu packets at 40 a second among 8 a second", count));
+        const Reading r = Read(Recordings({before, after}).bytes);
+        EXPECT_EQ(r.report.find("restarts at packet"), std::string::npos) << r.report;
+        EXPECT_NE(r.report.find(FormatString("Packets %zu to ", before.size() + 1)), std::string::npos) << r.report;
     }
 }
 
@@ -460,22 +466,50 @@ TEST_F(NevClockTruthTest, GeneratedRestartsTheFileShowsAreRead)
         const char* shows;
     };
     const std::vector<Case> cases = {
-        {"short recording between restarts", 107, "a recording's first 63 packets among the packets before them"},
-        {"short recording between restarts", 113, "a recording's first 48 packets among the packets before them"},
         {"short recording between restarts", 14,
          "a recording of 2 a second after 6 packets of 21 a second, pausing later for about as long as it stepped "
          "back"},
         {"short recording between restarts", 270, "the same, 7 packets of 71 a second before it"},
         {"own density per recording", 52, "a recording of 2 a second after one of 6 a second"},
         {"damaged first after a restart", 34, "a recording's first 57 packets among the packets before them"},
-        {"damaged last before a restart", 284, "a recording's first 67 packets among the packets before them"},
-        {"late block before a restart", 80, "a recording's first 43 packets among the packets before them"},
         {"truncated", 280, "a recording's first 47 packets among the packets before them"},
     };
     for (const Case& c : cases) {
         const NevTruthCase t = NevTruthMake(c.kind, c.seed);
         ASSERT_TRUE(t.untold.empty()) << c.kind << " " << c.seed;
         ExpectTruth(t, FormatString("%s %u (%s): %s", c.kind, c.seed, t.what.c_str(), c.shows));
+    }
+}
+
+// Where two readings fit the bytes, the one that moves nothing: a new
+// recording's first packets among the packets before them that then jump
+// back up to where they would stand had they been the recording before's,
+// left low in place (the file shows no restart there). No packet is moved
+// by a restart the truth does not have, and the report names the packets
+// that stay in the clock before.
+TEST_F(NevClockTruthTest, GeneratedRestartsTheFileCannotTellMoveNothing)
+{
+    struct Case {
+        const char* kind;
+        unsigned seed;
+        const char* shows;
+    };
+    const std::vector<Case> cases = {
+        {"short recording between restarts", 107, "a recording's first 63 packets jump back up where they fit in place"},
+        {"short recording between restarts", 113, "a recording's first 48 packets jump back up where they fit in place"},
+        {"damaged last before a restart", 284, "a recording's first 67 packets jump back up where they fit in place"},
+        {"late block before a restart", 80, "a recording's first 43 packets jump back up where they fit in place"},
+    };
+    for (const Case& c : cases) {
+        const NevTruthCase t = NevTruthMake(c.kind, c.seed);
+        SCOPED_TRACE(FormatString("%s %u (%s): %s", c.kind, c.seed, t.what.c_str(), c.shows));
+        const Reading r = Read(t.bytes);
+        for (size_t at = r.report.find("restarts at packet "); at != std::string::npos;
+             at = r.report.find("restarts at packet ", at + 1)) {
+            const auto packet = std::strtoull(r.report.c_str() + at + 19, nullptr, 10);
+            EXPECT_NE(std::find(t.restarts.begin(), t.restarts.end(), packet - 1), t.restarts.end()) << r.report;
+        }
+        EXPECT_NE(r.report.find("are out of time order"), std::string::npos) << r.report;
     }
 }
 
@@ -574,6 +608,60 @@ TEST_F(NevClockTruthTest, ARestartFollowedAtOnceByAPauseIsARestart)
     const Packets shortOne = {{30000, 1, 1}, {30300, 2, 1}, {30900, 1, 2}};
     const Packets after = NevRecording(30, 40 * kSecond, 92, 2);
     ExpectTruth(Recordings({thin, shortOne, after}), "3 packets between two restarts");
+}
+
+// The file shows no restart where a new recording's first packets were
+// written late: after them the file comes back to where the new recording
+// stood and goes on. A recording of 20 s, the clock restarting to tick 288
+// half way into a second one whose first 33, 40, 64 or 100 packets were
+// written 6 s late (after its own later packets), in a dense recording (some
+// 750 packets a second) and a sparse one (some 20 a second, pausing now and
+// then): two clock parts, the late packets named, every packet at its own
+// timestamp in its own part.
+TEST_F(NevClockTruthTest, ANewRecordingsFirstPacketsWrittenLateAreNoSecondRestart)
+{
+    std::mt19937 random(71);
+    const Packets sparseFirst = nevtruth::Part(random, 400, 20, 0.3);
+    const Packets sparseSecond = nevtruth::Part(random, 600, 20, 288.0 / kSecond);
+    const Packets denseFirst = NevRecording(30, 20 * kSecond, 71, 2);
+    Packets denseSecond = NevRecording(289, 288 + 20 * kSecond, 72, 2);
+    denseSecond.insert(denseSecond.begin(), {288, 1, 1});
+    for (const bool sparse : {false, true})
+        for (size_t count : {33u, 40u, 64u, 100u}) {
+            Packets second = sparse ? sparseSecond : denseSecond;
+            NevWriteLate(second, 0, count, 6 * kSecond);
+            const Reading r = ExpectTruth(Recordings({sparse ? sparseFirst : denseFirst, second}),
+                                          FormatString("%s, the first %zu packets 6 s late", sparse ? "sparse" : "dense", count));
+            EXPECT_NE(r.report.find(FormatString("(%zu packets) are out of time order", count)), std::string::npos)
+                << r.report;
+        }
+}
+
+// Packets left in place with low timestamps jump back up to where the file
+// was, however many they are: runs of 33, 40, 48 and 64 packets 0.05 s, 0.5 s
+// or 2 s low or below 1,000 ticks, in a dense recording of 35 s (320 packets
+// a second, pausing once) and in one of 3,000 packets a second, read as one
+// clock with the run named.
+TEST_F(NevClockTruthTest, LongerRunsLeftLowInPlaceLeaveOneClock)
+{
+    std::mt19937 random(81);
+    Packets dense = nevtruth::Part(random, 320 * 35, 320, 0.001);
+    nevtruth::Pause(dense, dense.size() * 3 / 4, 1.5);
+    const Packets denser = NevRecording(30, 35 * kSecond, 1);
+    for (const Packets* clean : {static_cast<const Packets*>(&dense), &denser})
+        for (size_t count : {33u, 40u, 48u, 64u})
+            for (double low : {0.05, 0.5, 2.0, 0.0}) {
+                NevTruthCase t = Recordings({*clean});
+                const size_t from = clean->size() * 3 / 4 - 2000;
+                for (size_t k = from; k < from + count; ++k)
+                    nevtruth::SetStamp(t.bytes, k,
+                                       low > 0 ? nevtruth::Stamp(t.bytes, k) - static_cast<uint32_t>(low * kSecond)
+                                               : static_cast<uint32_t>((k * 7919) % 1000));
+                const Reading r = ExpectTruth(t, FormatString("%zu of %zu packets %.2f s low", count, clean->size(), low));
+                // (Those of a run 0.05 s low that came up within the jitter
+                // of the level are in time order again.)
+                EXPECT_NE(r.report.find(FormatString("Packets %zu to ", from + 1)), std::string::npos) << r.report;
+            }
 }
 
 } // namespace

@@ -73,7 +73,8 @@ bool NevRunComesBack(const NevLowRun& r)
 
 bool IsNevLateBlock(const NevLowRun& r)
 {
-    return r.m_InAGap && (r.m_Ends == NevLowRun::Ends::AtLevel ? r.m_ComesBack : r.m_NearLevel && !r.m_InAPause);
+    return r.m_InAGap &&
+           (r.m_LeadsPart || (r.m_Ends == NevLowRun::Ends::AtLevel ? r.m_ComesBack : r.m_NearLevel && !r.m_InAPause));
 }
 
 bool IsNevLeftInPlace(const NevLowRun& r)
@@ -241,7 +242,7 @@ NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const
         return run;
     // One cleared bit, set again, puts each of its packets between the
     // packets around the run, an ordinary step from the level on.
-    for (int bit = 0; back && !run.m_InAGap && count <= kOddRunPackets && !run.m_DamagedLow && bit < 31; ++bit) {
+    for (int bit = 0; back && !run.m_InAGap && !run.m_DamagedLow && bit < 31; ++bit) {
         const int64_t b = int64_t{1} << bit;
         if (s(k) + b > level + jitter + 2 * widest)
             break; // and so for every higher bit
@@ -283,9 +284,13 @@ NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const
         run.m_FromRun = s(j) - top <= ordinary;
         run.m_NearRun = s(j) - top <= jitter + kWideSteps * std::max(partStep, runStep);
     }
-    // Below the part's first packet, in a pause of a dense part, or among
-    // the part's packets for more than a short run: where no packet of
-    // the part can have come from.
+    run.m_LeadsPart = run.m_InAGap && partsDensity && top <= part.m_First &&
+                      part.m_First - top <= jitter + runStep &&
+                      (back ? s(j) - top > jitter + kOrdinarySteps * runStep : j == m && level - top <= scale.latest);
+    // Below the part's first packet for more than a short run, or in a
+    // pause of a dense part: where no packet of the part can have come
+    // from. (Among the part's packets, a run of any length may be packets
+    // left low in place: whether it jumps back up tells.)
     const int64_t gapBelow = below == levels.begin() ? -1 : s(k) - *(below - 1);
     const int64_t pause = std::max(scale.second, kPauseSteps * std::max<int64_t>(1, partStep));
     const int64_t tight = jitter + kOrdinarySteps * partStep;
@@ -298,16 +303,19 @@ NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const
         const int64_t gapAbove = above == levels.end() ? -1 : *above - top;
         run.m_InAPause = gapAbove > tight && gapBelow + gapAbove > pause;
     }
-    run.m_Apart = (s(k) + jitter < part.m_First && count > kOddRunPackets) || gapBelow > pause ||
-                  (!run.m_InAGap && count > kOddRunPackets);
+    run.m_Apart = (s(k) + jitter < part.m_First && count > kOddRunPackets) || gapBelow > pause;
     // Looked for only where it tells the run's sequence from packets left
-    // in place.
+    // in place, and no further than the part's own packets outweigh the
+    // run's: past the level for more packets than its part holds, the run's
+    // own sequence is the file's (a new recording after a short one),
+    // whatever pause it makes then.
     if (back && run.m_FromRun && !run.m_Apart && !run.m_InPlace && !(run.m_InAGap && run.m_FromLevel) &&
         runStep <= jitter + kOrdinarySteps * partStep) {
         const int64_t ordinary = jitter + kOrdinarySteps * partStep;
-        for (int64_t e = j + 1; e < m && e - k <= kOddRunPackets && !run.m_JumpsBack; ++e) {
+        for (int64_t e = j + 1; e < m && e - j <= parts && !run.m_JumpsBack; ++e) {
             const int64_t jump = s(e) - s(e - 1);
-            run.m_JumpsBack = jump > jitter && s(k) + jump + jitter >= level && s(k) + jump <= level + ordinary;
+            run.m_JumpsBack = jump > jitter && s(k) + jump + jitter >= level && s(k) + jump <= level + ordinary &&
+                              s(e - 1) + jitter >= s(e - 2) && (e + 1 == m || s(e + 1) + jitter >= s(e));
         }
     }
     // The low packets go on in sequence, from a further step back too,

@@ -126,14 +126,23 @@ struct NevLowRun {
     bool m_InPlace = false;
     bool m_FromRun = false;
     bool m_NearRun = false; // a wide step of the run's own (64 mean steps) from its last packet
+    // The part's own first packets, written late (after the part's later
+    // ones): in a gap of the part, of its density, it ends at most one of
+    // its own mean steps (and the jitter) below the part's first packet,
+    // and the file does not go on in its sequence after it: it jumps up
+    // from its last packet, further than an ordinary step of its own, to
+    // the level (or ends within 30 s of the level).
+    bool m_LeadsPart = false;
     // Packets out of place that came up past the level in their sequence:
-    // within a short run of its first packet, the file jumps up by as much
-    // as puts that first packet back at the level (within an ordinary step
-    // of the part's own density; the run no sparser than the part).
+    // before they have gone on past the level for more packets than the
+    // part holds, the file jumps up by as much as puts the run's first
+    // packet back at the level (within an ordinary step of the part's own
+    // density; the run no sparser than the part), the file going on in
+    // sequence on both sides of the jump (no single damaged packet).
     bool m_JumpsBack = false;
     bool m_OneStamp = false;  // all its packets at one timestamp (zeroed ones)
     bool m_InAPause = false;  // in a pause of a dense part, further than an ordinary step from both its ends
-    bool m_Apart = false;     // below its part's first packet or among its packets for more than a short run, or after a pause of a dense part
+    bool m_Apart = false;     // below its part's first packet for more than a short run, or after a pause of a dense part
     bool m_LowGoesOn = false; // its packets and the low ones after a further step back go on in sequence for more than a short run, or to the end of the file
     // The part keeps no order for a step back to break: more runs of its
     // packets were out of step than its packets stand in sequence (packets
@@ -187,7 +196,8 @@ NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const
 //
 // Packets a writer wrote late (a buffered block, a run of zeroed
 // timestamps), taken from the gap of the part's packets that they fit,
-// whatever their number: the file comes back to the level after them, or
+// whatever their number: the part's own first packets (m_LeadsPart), or
+// the file comes back to the level after them, or
 // (at a further step back or the end of the file) they lie above the
 // part's first packet and at most 30 s below the level, and not amid a
 // pause of a dense part (a block leaves a gap of its own size).
