@@ -39,6 +39,8 @@ const char* Name(NevRunClass c)
         return "the part's first above it";
     case NevRunClass::Restart:
         return "restart";
+    case NevRunClass::RestartAtItsStart:
+        return "restart at the last odd run";
     }
     return "?";
 }
@@ -85,6 +87,17 @@ TEST(NevClockClassTest, EachRunReadsAsThePacketsAroundItShow)
     partFirst.m_PartFirstAbove = true;
     NevLowRun bothHigh = partFirst;
     bothHigh.m_SpikesCount = 1;
+    NevLowRun cut = LowRun(Ends::FileEnd, 20);
+    cut.m_LowGoesOn = cut.m_PartsDensity = cut.m_NearerLevel = cut.m_Short = true;
+    NevLowRun longCut = cut;
+    longCut.m_Short = false;
+    NevLowRun atItsStart = LowRun(Ends::AtLevel, 40);
+    atItsStart.m_FromRun = atItsStart.m_AfterItsStart = atItsStart.m_LowGoesOn = true;
+    atItsStart.m_SinceItsStart = 4;
+    atItsStart.m_EarlyCount = 4;
+    atItsStart.m_EarlyStepsUp = true;
+    NevLowRun atItsStartNear = atItsStart;
+    atItsStartNear.m_NearerLevel = true;
 
     const std::vector<Row> rows = {
         {"a block in a gap, the file back at the level after it",
@@ -131,6 +144,28 @@ TEST(NevClockClassTest, EachRunReadsAsThePacketsAroundItShow)
         {"the part's first packet far above the packets after it", Described(partFirst),
          NevRunClass::PartFirstAbove, 1},
         {"spikes are looked at before the part's first packet", Described(bothHigh), NevRunClass::SpikesBefore, 1},
+        {"a new recording's first packets written late, just below where its part began",
+         Described(With(LowRun(Ends::AtLevel, 60), &NevLowRun::m_InAGap, &NevLowRun::m_LeadsPart,
+                        &NevLowRun::m_Apart)),
+         NevRunClass::LateBlock},
+        {"one channel's packets among the others', the file going on far denser after them",
+         Described(With(LowRun(Ends::AtLevel, 500), &NevLowRun::m_FromLevel, &NevLowRun::m_NearRun,
+                        &NevLowRun::m_AfterDenser)),
+         NevRunClass::LeftInPlace},
+        {"the same without the denser packets after them: their own sequence",
+         Described(With(LowRun(Ends::AtLevel, 500), &NevLowRun::m_FromLevel, &NevLowRun::m_NearRun)),
+         NevRunClass::Restart},
+        {"a part that keeps no order breaks no clock", Described(With(LowRun(Ends::AtLevel, 20),
+                                                                      &NevLowRun::m_FromRun,
+                                                                      &NevLowRun::m_PartInNoOrder)),
+         NevRunClass::NoSequence},
+        {"the file cut inside a short run at the part's density, nearer the level", Described(cut),
+         NevRunClass::LeftInPlace},
+        {"the same run longer than a writer's damage: a last recording", Described(longCut), NevRunClass::Restart},
+        {"a restart carrying on from the odd run before it", Described(atItsStart), NevRunClass::RestartAtItsStart,
+         4},
+        {"the same where high packets would do, the run nearer the level", Described(atItsStartNear),
+         NevRunClass::EarlyBefore, 4},
     };
     for (const Row& row : rows) {
         const NevRunReading got = ClassifyNevLowRun(row.run);

@@ -455,6 +455,88 @@ TEST_F(NevClockTruthTest, ANewRecordingsFirstPacketsThatFitBackInPlaceMoveNothin
     }
 }
 
+// A restart inside a block a writer wrote late: the old recording's last
+// packets written after the new one's first. The clock restarts where the
+// new recording starts, and the old one's last packets are odd ones of the
+// new part, named: a recording of 123 packets, the next one's first packet,
+// the old one's last 2, then 4,561 packets at 1.8 a second; and the old
+// recording's last 5-150 packets after the new one's first 1-40, sparse and
+// dense.
+TEST_F(NevClockTruthTest, ARestartInsideALateBlockIsWhereTheNewRecordingStarts)
+{
+    struct Case {
+        double rate; // packets a second of both recordings
+        size_t before, after; // their packets
+        size_t held;          // the old recording's last ones, written late
+        size_t early;         // after the new one's first ones
+        double landing;       // the new recording's first packet, s
+    };
+    const std::vector<Case> cases = {{1.8, 123, 4562, 2, 1, 1.2}, {40, 1400, 600, 5, 12, 3.3},
+                                     {40, 1400, 600, 150, 40, 0.5}, {1000, 8000, 3000, 100, 30, 0.3},
+                                     {1000, 8000, 3000, 20, 2, 2.1}};
+    for (const Case& c : cases) {
+        std::mt19937 random(71);
+        Packets before = nevtruth::Part(random, c.before, c.rate, 0.4);
+        Packets after = nevtruth::Part(random, c.after, c.rate, c.landing);
+        const Packets tail(before.end() - static_cast<std::ptrdiff_t>(c.held), before.end());
+        before.resize(before.size() - c.held);
+        after.insert(after.begin() + static_cast<std::ptrdiff_t>(c.early), tail.begin(), tail.end());
+        const size_t first = before.size() + c.early + 1; // the tail's first packet, from 1
+        const Reading r = ExpectTruth(Recordings({before, after}),
+                                      FormatString("%.1f packets a second, the old recording's last %zu after the "
+                                                   "new one's first %zu",
+                                                   c.rate, c.held, c.early));
+        EXPECT_NE(r.report.find(c.held == 1 ? FormatString("Packet %zu of file rec.nev", first)
+                                            : FormatString("Packets %zu to %zu of file rec.nev", first,
+                                                           first + c.held - 1)),
+                  std::string::npos)
+            << r.report;
+    }
+}
+
+// A file cut short inside a run of packets left low in place, where the run
+// could as well be damage as a new recording: at the recording's density,
+// nearer where the file is than where its clock started, and not past a
+// short run. It keeps one clock, the run's packets named: 2-30 packets
+// 0.05 s, 0.5 s or 2 s low in recordings of 3,000, 230 and 40 packets a
+// second (at 230 a second, the run 0.05 s low comes back up past where the
+// file was and goes on in its own sequence until the cut). A new recording
+// of 20 packets from 0.3 s at the end of the file is a restart.
+TEST_F(NevClockTruthTest, AFileCutInsideARunLeftLowKeepsOneClock)
+{
+    std::mt19937 random(81);
+    const Packets dense = NevRecording(30, 35 * kSecond, 1);
+    const Packets middle = nevtruth::Part(random, 8000, 230, 0.7);
+    const Packets sparse = Sparse(1400, 81);
+    struct Case {
+        const Packets* clean;
+        size_t first; // from 0
+        size_t count; // left low, the file cut after them
+        double low;   // seconds
+    };
+    const std::vector<Case> cases = {{&dense, 52000, 20, 0.5},  {&dense, 90000, 2, 2.0}, {&dense, 70000, 30, 0.05},
+                                     {&middle, 4270, 25, 0.05}, {&middle, 6000, 14, 0.05}, {&middle, 5000, 30, 2.0},
+                                     {&sparse, 900, 12, 0.05},  {&sparse, 900, 20, 0.5},  {&sparse, 1200, 6, 2.0}};
+    for (const Case& c : cases) {
+        NevTruthCase t =
+            Recordings({Packets(c.clean->begin(), c.clean->begin() + static_cast<std::ptrdiff_t>(c.first + c.count))});
+        for (size_t k = c.first; k < c.first + c.count; ++k)
+            nevtruth::SetStamp(t.bytes, k, nevtruth::Stamp(t.bytes, k) - static_cast<uint32_t>(c.low * kSecond));
+        const Reading r = ExpectTruth(t, FormatString("%zu packets a recording, the file cut after %zu packets "
+                                                      "%.2f s low",
+                                                      c.clean->size(), c.count, c.low));
+        EXPECT_EQ(r.report.find("restarts"), std::string::npos) << r.report;
+        EXPECT_TRUE(r.report.find(FormatString("Packets %zu to", c.first + 1)) != std::string::npos ||
+                    r.report.find(FormatString("Packet %zu of", c.first + 1)) != std::string::npos)
+            << r.report;
+    }
+    for (const Packets* clean : {&dense, &middle, &sparse}) {
+        const Packets before(clean->begin(), clean->begin() + static_cast<std::ptrdiff_t>(clean->size() / 2));
+        ExpectTruth(Recordings({before, clean == &dense ? Dense(20, 82, 0.3) : Sparse(20, 82, 0.3)}),
+                    FormatString("%zu packets, then a new recording of 20 packets from 0.3 s", before.size()));
+    }
+}
+
 // Generated recordings the file tells, of the shapes the rules above meet:
 // the packets of a new recording's first step back and those after it,
 // where neither packets left low nor a block written late would stand.
@@ -539,6 +621,52 @@ TEST_F(NevClockTruthTest, TwoDamagedPacketsSideBySideLeaveOneClock)
             ExpectTruth(high, FormatString("packets %zu and %zu damaged high (bit %d)", at + 1, at + 2, bit));
         }
     }
+}
+
+// Damaged packets a few apart in the same dense recording (as in a file with
+// one timestamp in a hundred one bit off) leave one clock and every other
+// packet in place: two packets damaged low with a sound one between them; a
+// packet damaged high by a small bit followed at once by one damaged low; two
+// side by side damaged high by small bits of their own; one damaged low
+// between two damaged high.
+TEST_F(NevClockTruthTest, DamagedPacketsAFewApartLeaveOneClock)
+{
+    const Packets clean = NevRecording(30, 35 * kSecond, 1);
+    // The stamp with its lowest set bit from `from` on cleared, or its
+    // lowest clear bit from `from` on set.
+    auto cleared = [](uint32_t stamp, int from) {
+        for (int bit = from; bit < 31; ++bit)
+            if (stamp & (1u << bit))
+                return stamp & ~(1u << bit);
+        return stamp;
+    };
+    auto set = [](uint32_t stamp, int from) {
+        for (int bit = from; bit < 31; ++bit)
+            if (!(stamp & (1u << bit)))
+                return stamp | (1u << bit);
+        return stamp;
+    };
+    struct Damage {
+        size_t offset; // from the case's packet
+        bool high;
+        int bit; // the lowest bit it may flip
+    };
+    const std::vector<std::pair<const char*, std::vector<Damage>>> shapes = {
+        {"two low, a sound packet between", {{0, false, 17}, {2, false, 11}}},
+        {"high by a small bit, then low", {{0, true, 9}, {1, false, 22}}},
+        {"two high by small bits side by side", {{0, true, 10}, {1, true, 11}}},
+        {"low between two high", {{0, true, 15}, {1, false, 17}, {2, true, 25}}},
+    };
+    for (size_t at : {61000u, 90000u})
+        for (const auto& [shape, damage] : shapes) {
+            NevTruthCase c = Recordings({clean});
+            for (const Damage& d : damage) {
+                const uint32_t stamp = nevtruth::Stamp(c.bytes, at + d.offset);
+                nevtruth::SetStamp(c.bytes, at + d.offset, d.high ? set(stamp, d.bit) : cleared(stamp, d.bit));
+            }
+            const Reading r = ExpectTruth(c, FormatString("%s, from packet %zu", shape, at + 1));
+            EXPECT_EQ(r.report.find("restarts"), std::string::npos) << r.report;
+        }
 }
 
 // A fixed sample of generated recordings whose true reading is known, over
@@ -662,6 +790,33 @@ TEST_F(NevClockTruthTest, LongerRunsLeftLowInPlaceLeaveOneClock)
                 // of the level are in time order again.)
                 EXPECT_NE(r.report.find(FormatString("Packets %zu to ", from + 1)), std::string::npos) << r.report;
             }
+}
+
+// One channel's packets written a little late among the other channels'
+// (its buffer flushed late) leave one clock: in a recording of eight
+// electrodes (some 3,000 packets a second), electrode 2's packets over 2 or
+// 5 s held and written every 0.1 s, 0.02-0.2 s after each tenth of a second
+// they hold.
+TEST_F(NevClockTruthTest, OneChannelWrittenLateAmongTheOthersLeavesOneClock)
+{
+    const Packets clean = NevRecording(30, 35 * kSecond, 1);
+    const int electrode = 2;
+    const auto from = static_cast<uint32_t>(12 * kSecond);
+    for (double span : {2.0, 5.0})
+        for (double late : {0.02, 0.05, 0.2}) {
+            const auto to = from + static_cast<uint32_t>(span * kSecond);
+            auto written = [&](const NevPacket& q) {
+                const bool held = q.id == electrode && q.stamp >= from && q.stamp < to;
+                const uint32_t flush = from + ((q.stamp - from) / (kSecond / 10) + 1) * (kSecond / 10);
+                return held ? flush + static_cast<uint32_t>(late * kSecond) : q.stamp;
+            };
+            Packets p = clean;
+            std::stable_sort(p.begin(), p.end(),
+                             [&](const NevPacket& a, const NevPacket& b) { return written(a) < written(b); });
+            const Reading r =
+                ExpectTruth(Recordings({p}), FormatString("%.0f s written %.2f s late", span, late));
+            EXPECT_EQ(r.report.find("restarts"), std::string::npos) << r.report;
+        }
 }
 
 } // namespace

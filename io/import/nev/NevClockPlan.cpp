@@ -1,6 +1,9 @@
 #include "io/import/nev/NevClockPlan.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstddef>
 #include <cstdlib>
 
 namespace {
@@ -47,6 +50,27 @@ bool OneBitAtOrBelow(int64_t stamp, int64_t limit)
     return false;
 }
 
+// Is one bit of the timestamp, set (or clear), of a value from lo to hi?
+// (Flipping it moves the timestamp by that value.)
+bool OneBitWithin(int64_t stamp, int64_t lo, int64_t hi, bool set)
+{
+    for (int64_t b = static_cast<int64_t>(std::bit_ceil(static_cast<uint64_t>(std::max<int64_t>(lo, 1))));
+         b <= hi && b <= (int64_t{1} << 30); b <<= 1)
+        if (((stamp & b) != 0) == set)
+            return true;
+    return false;
+}
+
+// The median of the values (reordered); 0 of none.
+int64_t Median(std::vector<int64_t>& values)
+{
+    if (values.empty())
+        return 0;
+    const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), mid, values.end());
+    return *mid;
+}
+
 } // namespace
 
 void AddToNevRuns(std::vector<NevPacketRun>& runs, int64_t packet)
@@ -61,6 +85,8 @@ bool NevRunComesBack(const NevLowRun& r)
 {
     if (r.m_Ends != NevLowRun::Ends::AtLevel)
         return false;
+    if (!r.m_InAGap && r.m_FromLevel && r.m_AfterDenser)
+        return true;
     const bool fits = (r.m_InPlace && !r.m_Apart) || (r.m_InAGap && r.m_FromLevel);
     if (r.m_FromRun)
         return (fits || r.m_JumpsBack) && !r.m_Apart;
@@ -79,13 +105,19 @@ bool IsNevLateBlock(const NevLowRun& r)
 
 bool IsNevLeftInPlace(const NevLowRun& r)
 {
-    return (r.m_Count < 2 && !r.m_Alone) || r.m_DamagedLow || r.m_ComesBack;
+    if ((r.m_Count < 2 && !r.m_Alone) || r.m_DamagedLow || r.m_ComesBack)
+        return true;
+    // The file cut inside the run.
+    const bool cut = r.m_Ends == NevLowRun::Ends::FileEnd ? !r.m_InAGap : r.m_CutBeforeBack;
+    return cut && r.m_PartsDensity && r.m_NearerLevel && !r.m_Apart && r.m_Short;
 }
 
 bool IsNevOwnSequence(const NevLowRun& r)
 {
     return !r.m_PartInNoOrder && (r.m_Ends == NevLowRun::Ends::AtLevel || r.m_LowGoesOn);
 }
+
+bool IsNevRestartInsideALateBlock(const NevLowRun& r) { return r.m_AfterItsStart && r.m_LowGoesOn; }
 
 bool IsNevEarlyBeforeAnOddRun(const NevLowRun& r) { return r.m_EarlyCount > 0; }
 
@@ -110,6 +142,14 @@ NevRunReading ClassifyNevLowRun(const NevLowRun& r)
         high = {NevRunClass::SpikesBefore, r.m_SpikesCount};
     else if (IsNevPartFirstAbove(r))
         high = {NevRunClass::PartFirstAbove, 1};
+    // A restart inside a late block. Where the packets before the run would
+    // do as high ones too (one clock, the file at the run's level before
+    // them), the restart is taken only where the run lies nearer where the
+    // part began than the level: where a clock started again lands, not a
+    // channel or block a writer held.
+    if (restart && IsNevRestartInsideALateBlock(r) &&
+        (high.m_HighCount == 0 || (high.m_HighCount == r.m_SinceItsStart && !r.m_NearerLevel)))
+        return {NevRunClass::RestartAtItsStart, r.m_SinceItsStart};
     // Where both runs would do, the fewer packets are the odd ones.
     if (!restart && (high.m_HighCount == 0 || r.m_Packets <= high.m_HighCount))
         return {late ? NevRunClass::LateBlock : inPlace ? NevRunClass::LeftInPlace : NevRunClass::NoSequence, 0};
@@ -129,21 +169,43 @@ void DescribeHighBefore(const std::vector<int32_t>& stamps, int64_t k, int64_t j
     auto s = [&](int64_t i) { return int64_t{stamps[static_cast<size_t>(i)]}; };
     auto low = [&](int64_t i) { return s(i) + jitter < level; };
     // The packets before the run. A run of high packets before k, a step up
-    // from the packet before them, after which packet k carries on from
-    // where the file stood before them. (Packet k itself may be damaged low,
-    // out of step below the packet after it: the run carries on from that
-    // one.)
+    // from the packet before them, after which the run carries on from where
+    // the file stood before them. (Packet k itself may be damaged low, out of
+    // step below the packet after it, or below the one after a packet
+    // damaged high: the run carries on from that one, packet f.)
     const int64_t partStart = part.m_Start;
-    const int64_t from = k + 1 < m && s(k + 1) > s(k) + jitter && low(k + 1) ? s(k + 1) : s(k);
+    int64_t f = k;
+    if (k + 1 < m && s(k + 1) > s(k) + jitter && low(k + 1))
+        f = k + 1;
+    else if (k + 2 < m && !low(k + 1) && s(k + 2) > s(k) + jitter && low(k + 2))
+        f = k + 2;
+    run.m_CarriesOnFrom = f - k;
+    const int64_t from = s(f);
     int64_t h = k - 1;
     while (h > partStart && k - h <= kOddRunPackets && s(h - 1) > from + jitter)
         --h;
     if (h > partStart && k - h <= kOddRunPackets && s(h - 1) <= from + jitter) {
         // Early packets were taken from where the packets after them leave
-        // a gap; a restart's packets come up among them.
-        bool fromGap = true;
-        for (int64_t i = k; fromGap && i <= j && i < m && s(i) + jitter < level; ++i)
-            fromGap = !(s(i) > s(h) && s(i) < level);
+        // a gap; a restart's packets come up among them. Packets damaged
+        // high leave no gap: they are a few among the part's sound packets
+        // (fewer than it holds before them), the part's packet just below
+        // where the run carries on from stands an ordinary step below it
+        // (the file went on where it was), and each is one cleared bit from
+        // standing between the two.
+        bool comeUpAmong = false;
+        for (int64_t i = k; !comeUpAmong && i <= j && i < m && s(i) + jitter < level; ++i)
+            comeUpAmong = s(i) > s(h) && s(i) < level;
+        bool fromGap = !comeUpAmong;
+        if (comeUpAmong && k - h < h - partStart) {
+            const std::vector<int64_t>& levels = part.m_Levels;
+            const auto taken = static_cast<int64_t>(levels.size());
+            const int64_t partStep = taken > 1 ? (levels.back() - levels.front()) / (taken - 1) : 0;
+            const auto below = std::upper_bound(levels.begin(), levels.end(), from + jitter);
+            const int64_t stood = below == levels.begin() ? -1 : *(below - 1);
+            fromGap = stood >= 0 && from - stood <= jitter + kOrdinarySteps * partStep;
+            for (int64_t i = h; fromGap && i < k; ++i)
+                fromGap = OneBitWithin(s(i), s(i) - from - jitter, s(i) - stood + jitter, true);
+        }
         if (fromGap) {
             run.m_EarlyCount = k - h;
             run.m_EarlyStepsUp = s(h) > s(h - 1) + jitter;
@@ -234,11 +296,25 @@ NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const
     // its part.
     run.m_Alone = count == 1 && !back && j < m && s(k) + jitter < part.m_First;
     run.m_PartInNoOrder = part.m_OddRuns > static_cast<int64_t>(levels.size());
+    // The packet at the level after it: an ordinary step (the jitter and a
+    // few mean steps) from the level?
+    const auto parts = static_cast<int64_t>(levels.size());
+    const int64_t partStep = parts > 1 ? (levels.back() - levels.front()) / (parts - 1) : 0;
+    const int64_t runStep = count > 1 ? (top - s(k)) / (count - 1) : 0;
+    run.m_Top = top;
+    run.m_Step = runStep;
+    if (back)
+        run.m_FromLevel = s(j) - level <= jitter + kOrdinarySteps * std::max(partStep, runStep);
     // One packet but one alone is left in place whatever the file shows
     // around it, and no fewer packets before it can be the odd ones: the
     // rest is looked for only in runs that it can decide, as a file out of
     // time order holds single low packets by the hundred thousand.
     if (count < 2 && !run.m_Alone)
+        return run;
+    // In a part that keeps no order the run is no restart, nor are the
+    // packets before it the odd ones rather than it, whatever the file shows
+    // around it.
+    if (run.m_PartInNoOrder)
         return run;
     // One cleared bit, set again, puts each of its packets between the
     // packets around the run, an ordinary step from the level on.
@@ -249,6 +325,18 @@ NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const
         run.m_DamagedLow = true;
         for (int64_t i = k; i < j && run.m_DamagedLow; ++i)
             run.m_DamagedLow = (s(i) & b) == 0 && s(i) + b + jitter >= level && s(i) + b <= s(j) + jitter;
+    }
+    // Or each of its packets damaged by a bit of its own: packets standing
+    // apart with sound ones at the level between them (which the run was
+    // read past), each put back between the level and the packet after the
+    // run. Flipped bits fall on packets one by one; a sequence of its own
+    // (low packets next to one another) is no damage of that kind.
+    if (back && !run.m_InAGap && !run.m_DamagedLow && count > 1 && j - k > 2) {
+        run.m_DamagedLow = true;
+        for (int64_t i = k; i < j && run.m_DamagedLow; ++i)
+            run.m_DamagedLow =
+                !low(i) || ((i == k || !low(i - 1)) &&
+                            OneBitWithin(s(i), level - jitter - s(i), s(j) + jitter - s(i), false));
     }
     // Or two packets side by side, each damaged by a bit of its own: set
     // again, each stands an ordinary step on from the one before it (the
@@ -267,18 +355,16 @@ NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const
         const int64_t first = oneBitUp(k, level);
         run.m_DamagedLow = first >= 0 && oneBitUp(k + 1, first) >= 0;
     }
-    // The packet at the level after it: an ordinary step (the jitter and
-    // a few mean steps) from the level, from the run's last packet?
-    const auto parts = static_cast<int64_t>(levels.size());
-    const int64_t partStep = parts > 1 ? (levels.back() - levels.front()) / (parts - 1) : 0;
-    const int64_t runStep = count > 1 ? (top - s(k)) / (count - 1) : 0;
     // Packets of the part have its density: their mean step is within a
     // few of the part's.
     const bool partsDensity =
         runStep <= jitter + kOrdinarySteps * partStep && partStep <= jitter + kOrdinarySteps * runStep;
+    run.m_PartsDensity = partsDensity;
+    run.m_NearerLevel = level - s(k) < s(k) - part.m_First;
+    run.m_Short = count <= kOddRunPackets;
+    // From the run's last packet?
     if (back) {
         const int64_t ordinary = jitter + kOrdinarySteps * std::max(partStep, runStep);
-        run.m_FromLevel = s(j) - level <= ordinary;
         run.m_InPlace = (count < 2 || partsDensity) && top - s(k) <= s(j) - level + jitter &&
                         s(j) - level - (top - s(k)) <= jitter + std::max(kOrdinarySteps * partStep, widest);
         run.m_FromRun = s(j) - top <= ordinary;
@@ -312,11 +398,13 @@ NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const
     if (back && run.m_FromRun && !run.m_Apart && !run.m_InPlace && !(run.m_InAGap && run.m_FromLevel) &&
         runStep <= jitter + kOrdinarySteps * partStep) {
         const int64_t ordinary = jitter + kOrdinarySteps * partStep;
-        for (int64_t e = j + 1; e < m && e - j <= parts && !run.m_JumpsBack; ++e) {
+        int64_t e = j + 1;
+        for (; e < m && e - j <= parts && !run.m_JumpsBack; ++e) {
             const int64_t jump = s(e) - s(e - 1);
             run.m_JumpsBack = jump > jitter && s(k) + jump + jitter >= level && s(k) + jump <= level + ordinary &&
                               s(e - 1) + jitter >= s(e - 2) && (e + 1 == m || s(e + 1) + jitter >= s(e));
         }
+        run.m_CutBeforeBack = !run.m_JumpsBack && e == m;
     }
     // The low packets go on in sequence, from a further step back too,
     // for more than a short run or to the end of the file, never coming
@@ -329,7 +417,46 @@ NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const
         from = i;
         run.m_LowGoesOn = i + 1 == m || i - k >= kOddRunPackets;
     }
+    // One channel's packets among the others', written late: looked for
+    // only where it decides (the file would not come back otherwise and the
+    // run is no damage).
+    if (back && count > 1 && !run.m_OneStamp && !run.m_InAGap && run.m_FromLevel && !run.m_DamagedLow &&
+        !NevRunComesBack(run)) {
+        const int64_t n = count - 1;
+        const double spread = 1.0 + 6.0 / std::sqrt(static_cast<double>(n));
+        const auto held =
+            std::upper_bound(levels.begin(), levels.end(), top) - std::upper_bound(levels.begin(), levels.end(), s(k));
+        run.m_AfterDenser = static_cast<double>(held) > static_cast<double>(count) * spread;
+        if (run.m_AfterDenser && j + 1 < m) {
+            std::vector<int64_t> steps;
+            steps.reserve(static_cast<size_t>(n));
+            for (int64_t i = k + 1, from = s(k); i < j; ++i)
+                if (low(i) && s(i) + jitter >= from) {
+                    steps.push_back(s(i) - from);
+                    from = s(i);
+                }
+            const int64_t runMedian = Median(steps);
+            steps.clear();
+            bool inSequence = true;
+            for (int64_t i = j + 1; i <= j + n && i < m && inSequence; ++i) {
+                inSequence = s(i) + jitter >= s(i - 1);
+                steps.push_back(std::max<int64_t>(0, s(i) - s(i - 1)));
+            }
+            const auto afterMedian = static_cast<double>(Median(steps));
+            run.m_AfterDenser = inSequence && afterMedian * spread < static_cast<double>(runMedian) &&
+                                afterMedian <= static_cast<double>(partStep) * spread;
+        }
+    }
     run.m_ComesBack = NevRunComesBack(run);
+    // Does it carry on from the part's last odd run that the file came back
+    // to the level after?
+    const NevPartSoFar::LastOdd& odd = part.m_LastOdd;
+    if (odd.m_From > part.m_Start && !odd.m_CanBeLate && s(k) + jitter >= odd.m_Top) {
+        const int64_t step = odd.m_Step >= 0 ? odd.m_Step : runStep;
+        run.m_AfterItsStart = s(k) - odd.m_Top <= jitter + kOrdinarySteps * step &&
+                              runStep <= jitter + kOrdinarySteps * step && step <= jitter + kOrdinarySteps * runStep;
+        run.m_SinceItsStart = k - odd.m_To;
+    }
     DescribeHighBefore(stamps, k, j, part, scale, run);
     return run;
 }
@@ -406,9 +533,34 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
         int64_t j = k;
         const NevLowRun run = DescribeNevLowRun(stamps, k, part, resolution, &j);
         const NevRunReading reading = ClassifyNevLowRun(run);
+        const NevPartSoFar::LastOdd odd = part.m_LastOdd;
+        part.m_LastOdd = {};
+        if (reading.m_Class == NevRunClass::RestartAtItsStart) {
+            // The run the restart's packets carry on from was the new part's
+            // start, and the packets between it and k the old part's last
+            // ones, written late.
+            popOdd();
+            plan.m_Restarts.push_back(packet(odd.m_From));
+            part.m_Start = odd.m_From;
+            part.m_First = s(odd.m_From);
+            part.m_Levels.clear();
+            part.m_Widest = 0;
+            part.m_Level = -1;
+            part.m_OddRuns = 0;
+            for (int64_t i = odd.m_From; i < odd.m_To; ++i)
+                if (part.m_Level < 0 || s(i) + jitter >= part.m_Level)
+                    take(i);
+            addOdd(odd.m_To, k, part.m_Level, s(k));
+            take(k);
+            ++k;
+            continue;
+        }
         if (reading.m_Class == NevRunClass::LateBlock || reading.m_Class == NevRunClass::LeftInPlace ||
             reading.m_Class == NevRunClass::NoSequence) {
             addOdd(k, j, part.m_Level, j < m ? s(j) : -1);
+            if (run.m_Ends == NevLowRun::Ends::AtLevel && run.m_FromLevel)
+                part.m_LastOdd = {k, j, run.m_Top, run.m_Count > 1 ? run.m_Step : -1,
+                                  run.m_Count > 1 && run.m_InAGap && run.m_NearLevel};
             if (run.m_Ends == NevLowRun::Ends::FileEnd && run.m_Count > 1) {
                 // Had the clock restarted there, they would be a recording
                 // of their own.
@@ -421,23 +573,26 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
         if (reading.m_Class != NevRunClass::Restart) {
             // Packets h..k-1 were taken as in sequence; they are the odd ones
             // (and no run among them, the last runs of the list).
+            // (With them packet k and the one after it where the run carries
+            // on from a later one, packet f: damaged.)
             const int64_t h = k - reading.m_HighCount;
+            const int64_t f = k + run.m_CarriesOnFrom;
             const int64_t first = packet(h);
             while (!plan.m_Odd.empty() && plan.m_Odd.back().m_First >= first)
                 popOdd();
-            while (!part.m_Levels.empty() && part.m_Levels.back() > s(k) + jitter)
+            while (!part.m_Levels.empty() && part.m_Levels.back() > s(f) + jitter)
                 part.m_Levels.pop_back();
-            addOdd(h, k, h > part.m_Start ? s(h - 1) : -1, s(k), h == part.m_Start && part.m_Start > 0);
+            addOdd(h, f, h > part.m_Start ? s(h - 1) : -1, s(f), h == part.m_Start && part.m_Start > 0);
             // Early packets: had the clock restarted after them, they would
             // be a recording's last ones, and the packets from k on the next
             // recording's.
             if (reading.m_Class == NevRunClass::EarlyBefore && reading.m_HighCount > 1)
-                plan.m_Odd.back().m_FollowingFrom = packet(k);
+                plan.m_Odd.back().m_FollowingFrom = packet(f);
             if (h == part.m_Start)
-                part.m_First = s(k);
+                part.m_First = s(f);
             part.m_Level = -1;
-            take(k);
-            ++k;
+            take(f);
+            k = f + 1;
             continue;
         }
         // A restart. Its packet before, far from the level before it, one

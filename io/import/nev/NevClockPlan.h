@@ -97,6 +97,20 @@ struct NevPartSoFar {
     int64_t m_Widest = 0;
     // Runs of packets out of step named since it began.
     int64_t m_OddRuns = 0;
+    // The last low run of the part read as odd, if the file came back to
+    // the level after it and no other was read since (m_From < 0: none):
+    // m_From..m_To-1, its last timestamp in sequence, its mean step (-1: one
+    // packet, the run after it gives the step), and whether a late block of
+    // the part can be it (a run in a gap of the part, above its first
+    // packet, within 30 s of the level).
+    struct LastOdd {
+        int64_t m_From = -1;
+        int64_t m_To = -1;
+        int64_t m_Top = 0;
+        int64_t m_Step = 0;
+        bool m_CanBeLate = false;
+    };
+    LastOdd m_LastOdd;
 };
 
 // A run of packets below the level, and what the packets around it show.
@@ -108,13 +122,16 @@ struct NevLowRun {
     };
     int64_t m_Count = 0;   // its packets in sequence
     int64_t m_Packets = 0; // its packets with those read past: from its first to the one after it
+    int64_t m_Top = 0;     // its last timestamp in sequence
+    int64_t m_Step = 0;    // the mean step between its packets in sequence
     Ends m_Ends = Ends::FileEnd;
     bool m_InAGap = false;     // no packet of its part lies between its first and last
     bool m_NearLevel = false;  // above its part's first packet (or of one timestamp), at most 30 s below the level
     bool m_Alone = false;      // one packet below every packet of its part, a further step back after it
-    // One cleared bit (the same in each, or its own in each of two), set
-    // again, puts it between the packets around it, each an ordinary step on
-    // from the level or the one before.
+    // One cleared bit, set again, puts it between the packets around it: the
+    // same bit in each; or its own in each of two side by side, each then an
+    // ordinary step on from the level or the one before; or its own in each
+    // of packets standing apart, with sound ones at the level between them.
     bool m_DamagedLow = false;
     // Ends::AtLevel, the packet at the level after it: an ordinary step
     // from the level (as after a block taken from a gap below); where the
@@ -133,6 +150,19 @@ struct NevLowRun {
     // from its last packet, further than an ordinary step of its own, to
     // the level (or ends within 30 s of the level).
     bool m_LeadsPart = false;
+    // Ends::AtLevel, among the part's packets, the packet after it an
+    // ordinary step from the level: the part holds far more packets over the
+    // run's span than the run, and the packets after it (as many steps as
+    // the run holds, or to the end of the file; in sequence) are far denser
+    // than the run and no sparser than the part. So are one channel's
+    // packets among the others', written late (its buffer flushed late): the
+    // file goes back to all channels' packets, not on in the run's own
+    // sequence. Far: beyond what a count or the median of n random steps
+    // varies by (some 1/sqrt(n) of it; six times that). Median steps, which
+    // pauses and bursts leave be; where no packet follows, the part's count
+    // alone. (Looked for only where it decides: the file coming back
+    // otherwise and the run no damage.)
+    bool m_AfterDenser = false;
     // Packets out of place that came up past the level in their sequence:
     // before they have gone on past the level for more packets than the
     // part holds, the file jumps up by as much as puts the run's first
@@ -148,10 +178,36 @@ struct NevLowRun {
     // packets were out of step than its packets stand in sequence (packets
     // at random).
     bool m_PartInNoOrder = false;
-    // Does the file come back to where it was after the run? (NevRunComesBack)
+    // At the part's density (its mean step within a few of the part's), and
+    // nearer the level than the part's first packet: where packets left low
+    // stand, not where a clock started again from zero lands.
+    bool m_PartsDensity = false;
+    bool m_NearerLevel = false;
+    // No more packets than a writer's damage leaves in place at a time: a
+    // file cut inside a longer run cannot be told from a last recording that
+    // ends below where the one before it stood, and a restart is read there.
+    bool m_Short = false;
+    // Ends::AtLevel, its sequence gone on past the level: the file ends
+    // within the packets in which a jump back (m_JumpsBack) is looked for.
+    bool m_CutBeforeBack = false;
+    // Its packets carry on from the part's last odd run that the file came
+    // back to the level after (NevPartSoFar::m_LastOdd), one packet or a run
+    // no late block of the part can be, the file in sequence since: no step
+    // back, an ordinary step at that run's density, the two runs of one
+    // density. They are one recording's, and the m_SinceItsStart packets
+    // between them the recording's before it, written late.
+    bool m_AfterItsStart = false;
+    int64_t m_SinceItsStart = 0;
+    // Does the file come back to where it was after the run? (NevRunComesBack;
+    // one channel's packets written late among the others' come back,
+    // whatever their number.)
     bool m_ComesBack = false;
 
     // The packets just before the run, above it: were they the odd ones?
+    // The run carries on from packet k + m_CarriesOnFrom (0; 1 where k is
+    // damaged low, below the packet after it; 2 where that one is damaged
+    // high); the packets before it are named with the high ones.
+    int64_t m_CarriesOnFrom = 0;
     // - Early: m_EarlyCount packets (0: none) up to the run after which the
     //   run carries on from where the file stood before them (from the run's
     //   first packet, or from the second where the first is out of step
@@ -205,7 +261,10 @@ bool IsNevLateBlock(const NevLowRun& r);
 // Packets out of place among the part's packets (damaged low, their
 // timestamps come out low): one packet (but one alone below its part), a
 // run damaged by one cleared bit, or a run after which the file comes back
-// to the level.
+// to the level; or the file cut inside the run (it ends within the run, or
+// before a jump back up could be seen) where the run stands at the part's
+// density, nearer the level than where the part began: it could as well be
+// damage as a new recording, and one clock moves nothing.
 bool IsNevLeftInPlace(const NevLowRun& r);
 // A sequence of its own: two low packets or more (or one alone below its
 // part) whose sequence goes on past the level, or below it for more than a
@@ -214,6 +273,12 @@ bool IsNevLeftInPlace(const NevLowRun& r);
 // taken: one packet tells nothing, and it is placed by its own timestamp.
 // Nor is one in a part that keeps no order.
 bool IsNevOwnSequence(const NevLowRun& r);
+// A restart inside a late block (the old recording's last packets written
+// after the new one's first): a restart whose packets carry on from the
+// new recording's first ones, read as odd before, and go on in their own
+// sequence for more than a short run (or to the end of the file); the
+// clock restarts where those start.
+bool IsNevRestartInsideALateBlock(const NevLowRun& r);
 // The early packets before a run that is no restart: any of them.
 bool IsNevEarlyBeforeAnOddRun(const NevLowRun& r);
 // The early packets before a restart's step: they step up from the packet
@@ -235,6 +300,9 @@ enum class NevRunClass {
     SpikesBefore,   // one or two damaged high
     PartFirstAbove, // the part's first, damaged high
     Restart,        // the clock restarts at the run's first packet
+    // The clock restarts at the part's last odd run (m_LastOdd), the
+    // m_HighCount packets between it and the run written late.
+    RestartAtItsStart,
 };
 struct NevRunReading {
     NevRunClass m_Class = NevRunClass::Restart;
