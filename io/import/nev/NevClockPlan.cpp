@@ -524,9 +524,32 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
         part.m_LastTaken = k;
     };
     for (int64_t k = 0; k < m;) {
-        if (part.m_Level < 0 || s(k) + jitter >= part.m_Level) {
+        if (part.m_Level < 0) {
             take(k);
             ++k;
+            continue;
+        }
+        if (s(k) + jitter >= part.m_Level) {
+            // Packets in sequence, most of a file: taken with the part's
+            // state in locals.
+            int64_t level = part.m_Level;
+            int64_t widest = part.m_Widest;
+            int64_t levelBefore = part.m_LevelBefore;
+            int64_t widestBefore = part.m_WidestBefore;
+            int64_t highest = part.m_Levels.back();
+            for (; k < m && s(k) + jitter >= level; ++k) {
+                levelBefore = level;
+                widestBefore = widest;
+                widest = std::max(widest, s(k) - level);
+                level = s(k);
+                highest = std::max(highest, level);
+                part.m_Levels.push_back(highest);
+            }
+            part.m_Level = level;
+            part.m_Widest = widest;
+            part.m_LevelBefore = levelBefore;
+            part.m_WidestBefore = widestBefore;
+            part.m_LastTaken = k - 1;
             continue;
         }
         settle(k);
