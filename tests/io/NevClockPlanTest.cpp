@@ -819,4 +819,20 @@ TEST_F(NevClockTruthTest, OneChannelWrittenLateAmongTheOthersLeavesOneClock)
         }
 }
 
+// Cases one step from the rules for a restart inside a late block and for
+// runs left low in place: a zeroed packet long before a real restart is no
+// new recording's first packet (the packets between it and the restart are
+// more than a writer holds), and five packets left low in a sparse file of
+// five packets before them jump back up to where the file was later than
+// the part's own count of packets.
+TEST_F(NevClockTruthTest, GeneratedCasesOneStepFromTheRulesReadAsTheyWereMade)
+{
+    const std::vector<std::pair<const char*, unsigned>> cases = {
+        {"zeroed run", 253}, {"zeroed run", 289}, {"low run left in place", 190}, {"low run left in place", 282}};
+    for (const auto& [kind, seed] : cases) {
+        const NevTruthCase c = NevTruthMake(kind, seed);
+        ExpectTruth(c, FormatString("%s %u: %s", kind, seed, c.what.c_str()));
+    }
+}
+
 } // namespace

@@ -399,7 +399,7 @@ NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const
         runStep <= jitter + kOrdinarySteps * partStep) {
         const int64_t ordinary = jitter + kOrdinarySteps * partStep;
         int64_t e = j + 1;
-        for (; e < m && e - j <= parts && !run.m_JumpsBack; ++e) {
+        for (; e < m && (e - j <= parts || e - k <= kOddRunPackets) && !run.m_JumpsBack; ++e) {
             const int64_t jump = s(e) - s(e - 1);
             run.m_JumpsBack = jump > jitter && s(k) + jump + jitter >= level && s(k) + jump <= level + ordinary &&
                               s(e - 1) + jitter >= s(e - 2) && (e + 1 == m || s(e + 1) + jitter >= s(e));
@@ -451,9 +451,17 @@ NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const
     // Does it carry on from the part's last odd run that the file came back
     // to the level after?
     const NevPartSoFar::LastOdd& odd = part.m_LastOdd;
-    if (odd.m_From > part.m_Start && !odd.m_CanBeLate && s(k) + jitter >= odd.m_Top) {
+    // The packets between them, the recording before's last ones, were held
+    // no longer than a writer holds packets; and where one packet before
+    // them (no density of its own) is followed by a run denser than the
+    // jitter, it stands an ordinary step of the run's own before it, not
+    // within the jitter alone (a zeroed or damaged packet stands as near the
+    // new clock's zero).
+    if (odd.m_From > part.m_Start && !odd.m_CanBeLate && s(k) + jitter >= odd.m_Top &&
+        level - s(odd.m_To) <= scale.latest) {
         const int64_t step = odd.m_Step >= 0 ? odd.m_Step : runStep;
-        run.m_AfterItsStart = s(k) - odd.m_Top <= jitter + kOrdinarySteps * step &&
+        const int64_t slack = odd.m_Step >= 0 || runStep > jitter ? jitter : 0;
+        run.m_AfterItsStart = s(k) - odd.m_Top <= slack + kOrdinarySteps * step &&
                               runStep <= jitter + kOrdinarySteps * step && step <= jitter + kOrdinarySteps * runStep;
         run.m_SinceItsStart = k - odd.m_To;
     }
