@@ -595,6 +595,15 @@ TEST_F(NevClockTruthTest, GeneratedRestartsTheFileCannotTellMoveNothing)
     }
 }
 
+// The stamp with its lowest set bit from `from` on cleared.
+uint32_t Cleared(uint32_t stamp, int from)
+{
+    for (int bit = from; bit < 31; ++bit)
+        if (stamp & (1u << bit))
+            return stamp & ~(1u << bit);
+    return stamp;
+}
+
 // Damaged packets side by side in a dense recording of 35 s, some 3,000
 // packets a second, leave one clock: two packets each damaged low by a bit
 // of its own (bits 14 to 17), and a packet 1,024 ticks high followed by one
@@ -602,17 +611,10 @@ TEST_F(NevClockTruthTest, GeneratedRestartsTheFileCannotTellMoveNothing)
 TEST_F(NevClockTruthTest, TwoDamagedPacketsSideBySideLeaveOneClock)
 {
     const Packets clean = NevRecording(30, 35 * kSecond, 1);
-    // The stamp with its lowest set bit from `from` on cleared.
-    auto cleared = [](uint32_t stamp, int from) {
-        for (int bit = from; bit < 31; ++bit)
-            if (stamp & (1u << bit))
-                return stamp & ~(1u << bit);
-        return stamp;
-    };
     for (size_t at : {61000u, 90000u}) {
         NevTruthCase low = Recordings({clean});
-        nevtruth::SetStamp(low.bytes, at, cleared(nevtruth::Stamp(low.bytes, at), 16));
-        nevtruth::SetStamp(low.bytes, at + 1, cleared(nevtruth::Stamp(low.bytes, at + 1), 14));
+        nevtruth::SetStamp(low.bytes, at, Cleared(nevtruth::Stamp(low.bytes, at), 16));
+        nevtruth::SetStamp(low.bytes, at + 1, Cleared(nevtruth::Stamp(low.bytes, at + 1), 14));
         ExpectTruth(low, FormatString("packets %zu and %zu damaged low", at + 1, at + 2));
         for (int bit : {20, 25}) {
             NevTruthCase high = Recordings({clean});
@@ -632,14 +634,7 @@ TEST_F(NevClockTruthTest, TwoDamagedPacketsSideBySideLeaveOneClock)
 TEST_F(NevClockTruthTest, DamagedPacketsAFewApartLeaveOneClock)
 {
     const Packets clean = NevRecording(30, 35 * kSecond, 1);
-    // The stamp with its lowest set bit from `from` on cleared, or its
-    // lowest clear bit from `from` on set.
-    auto cleared = [](uint32_t stamp, int from) {
-        for (int bit = from; bit < 31; ++bit)
-            if (stamp & (1u << bit))
-                return stamp & ~(1u << bit);
-        return stamp;
-    };
+    // The stamp with its lowest clear bit from `from` on set.
     auto set = [](uint32_t stamp, int from) {
         for (int bit = from; bit < 31; ++bit)
             if (!(stamp & (1u << bit)))
@@ -662,7 +657,7 @@ TEST_F(NevClockTruthTest, DamagedPacketsAFewApartLeaveOneClock)
             NevTruthCase c = Recordings({clean});
             for (const Damage& d : damage) {
                 const uint32_t stamp = nevtruth::Stamp(c.bytes, at + d.offset);
-                nevtruth::SetStamp(c.bytes, at + d.offset, d.high ? set(stamp, d.bit) : cleared(stamp, d.bit));
+                nevtruth::SetStamp(c.bytes, at + d.offset, d.high ? set(stamp, d.bit) : Cleared(stamp, d.bit));
             }
             const Reading r = ExpectTruth(c, FormatString("%s, from packet %zu", shape, at + 1));
             EXPECT_EQ(r.report.find("restarts"), std::string::npos) << r.report;
