@@ -537,17 +537,19 @@ TEST_F(NevClockTruthTest, AFileCutInsideARunLeftLowKeepsOneClock)
     }
 }
 
+// A generated case: its class, its seed, and what its file shows.
+struct GeneratedCase {
+    const char* kind;
+    unsigned seed;
+    const char* shows;
+};
+
 // Generated recordings the file tells, of the shapes the rules above meet:
 // the packets of a new recording's first step back and those after it,
 // where neither packets left low nor a block written late would stand.
 TEST_F(NevClockTruthTest, GeneratedRestartsTheFileShowsAreRead)
 {
-    struct Case {
-        const char* kind;
-        unsigned seed;
-        const char* shows;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<GeneratedCase> cases = {
         {"short recording between restarts", 14,
          "a recording of 2 a second after 6 packets of 21 a second, pausing later for about as long as it stepped "
          "back"},
@@ -556,7 +558,7 @@ TEST_F(NevClockTruthTest, GeneratedRestartsTheFileShowsAreRead)
         {"damaged first after a restart", 34, "a recording's first 57 packets among the packets before them"},
         {"truncated", 280, "a recording's first 47 packets among the packets before them"},
     };
-    for (const Case& c : cases) {
+    for (const GeneratedCase& c : cases) {
         const NevTruthCase t = NevTruthMake(c.kind, c.seed);
         ASSERT_TRUE(t.untold.empty()) << c.kind << " " << c.seed;
         ExpectTruth(t, FormatString("%s %u (%s): %s", c.kind, c.seed, t.what.c_str(), c.shows));
@@ -571,18 +573,13 @@ TEST_F(NevClockTruthTest, GeneratedRestartsTheFileShowsAreRead)
 // that stay in the clock before.
 TEST_F(NevClockTruthTest, GeneratedRestartsTheFileCannotTellMoveNothing)
 {
-    struct Case {
-        const char* kind;
-        unsigned seed;
-        const char* shows;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<GeneratedCase> cases = {
         {"short recording between restarts", 107, "a recording's first 63 packets jump back up where they fit in place"},
         {"short recording between restarts", 113, "a recording's first 48 packets jump back up where they fit in place"},
         {"damaged last before a restart", 284, "a recording's first 67 packets jump back up where they fit in place"},
         {"late block before a restart", 80, "a recording's first 43 packets jump back up where they fit in place"},
     };
-    for (const Case& c : cases) {
+    for (const GeneratedCase& c : cases) {
         const NevTruthCase t = NevTruthMake(c.kind, c.seed);
         SCOPED_TRACE(FormatString("%s %u (%s): %s", c.kind, c.seed, t.what.c_str(), c.shows));
         const Reading r = Read(t.bytes);
