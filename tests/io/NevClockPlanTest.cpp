@@ -5,6 +5,7 @@
 // the end of the file, one flipped bit in the first packet of the file or of
 // a clock part, or in a packet just after a real restart of the clock.
 #include "document/ReaderKind.h"
+#include "io/import/nev/NevClockPlan.h"
 #include "platform/Format.h"
 #include "tests/io/ImportTestUtil.h"
 #include "tests/io/NevFiles.h"
@@ -16,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -578,6 +580,10 @@ TEST_F(NevClockTruthTest, GeneratedRestartsTheFileCannotTellMoveNothing)
         {"short recording between restarts", 113, "a recording's first 48 packets jump back up where they fit in place"},
         {"damaged last before a restart", 284, "a recording's first 67 packets jump back up where they fit in place"},
         {"late block before a restart", 80, "a recording's first 43 packets jump back up where they fit in place"},
+        // A third recording only 1.45 times sparser than the second passes
+        // its level 145 packets before the file ends: too few steps after it
+        // to tell it from one channel among the others written late.
+        {"restart inside a pause", 191, "a recording at nearly the density of the one before, the file ending soon"},
     };
     for (const GeneratedCase& c : cases) {
         const NevTruthCase t = NevTruthMake(c.kind, c.seed);
@@ -784,6 +790,166 @@ TEST_F(NevClockTruthTest, LongerRunsLeftLowInPlaceLeaveOneClock)
             }
 }
 
+// A file that ends in packets at random below 1,000 ticks (a writer's
+// damage, cut off): however its runs are read, no packet is named in two
+// runs of the data report, where packets named out of step are taken again
+// as early ones before a later run.
+TEST(NevClockPlanNaming, NoPacketIsNamedTwice)
+{
+    std::mt19937 random(91);
+    for (const size_t packets : {480u, 4000u})
+        for (const size_t count : {12u, 35u, 64u}) {
+            std::vector<int32_t> stamps;
+            for (size_t k = 0; k < packets; ++k)
+                stamps.push_back(k + count >= packets ? static_cast<int32_t>(random() % 1000)
+                                                      : static_cast<int32_t>(25000 + 120 * k + random() % 100));
+            const NevClockPlan plan = PlanNevClock(stamps, {}, kSecond);
+            int64_t named = 0;
+            for (size_t r = 0; r < plan.m_Odd.size(); ++r) {
+                named += plan.m_Odd[r].m_Count;
+                if (r > 0) {
+                    EXPECT_GE(plan.m_Odd[r].m_First, plan.m_Odd[r - 1].m_First + plan.m_Odd[r - 1].m_Count)
+                        << packets << " packets, the last " << count << " at random: packet "
+                        << plan.m_Odd[r].m_First + 1 << " named twice";
+                }
+            }
+            EXPECT_EQ(named, plan.m_OddPackets) << packets << " packets, the last " << count << " at random";
+        }
+}
+
+// Cases one step from the rules for packets out of order among themselves
+// and for one channel written late: packets left low just before a restart,
+// or a short recording before a sparse one, leave the restart; one
+// channel's packets flushed at once a few packets before the file ends, and
+// a dense file with one packet in five a few hundredths of a second low,
+// keep one clock.
+TEST(NevClockPlanNeighbours, RestartsStayAndOneClockStaysOneStepFromTheRules)
+{
+    for (const int64_t low : {4, 8, 16})
+        for (const int32_t by : {1500, 15000, 60000}) {
+            std::vector<int32_t> s;
+            for (int32_t i = 1; i <= 1000; ++i)
+                s.push_back(100 * i);
+            for (int64_t i = 1000 - low; i < 1000; ++i)
+                s[static_cast<size_t>(i)] = std::max(0, s[static_cast<size_t>(i)] - by);
+            for (int32_t i = 0; i < 7; ++i)
+                s.push_back(30000 + 750 * i);
+            for (int32_t i = 0; i < 200; ++i)
+                s.push_back(130000 + 750 * i);
+            EXPECT_EQ(PlanNevClock(s, {}, kSecond).m_Restarts, std::vector<int64_t>{1000})
+                << low << " packets " << by << " ticks low before the restart";
+        }
+    for (const int32_t between : {2, 5, 12}) {
+        std::vector<int32_t> s;
+        for (int32_t i = 1; i <= 900; ++i)
+            s.push_back(100 * i);
+        for (int32_t i = 0; i < between; ++i)
+            s.push_back(60000 + 200 * i);
+        const auto second = static_cast<int64_t>(s.size());
+        for (int32_t i = 0; i < 10; ++i)
+            s.push_back(20000 + 750 * i);
+        for (int32_t i = 0; i < 300; ++i)
+            s.push_back(100000 + 750 * i);
+        // (The short recording itself may be named out of order: it does
+        // not go on.)
+        const std::vector<int64_t> restarts = PlanNevClock(s, {}, kSecond).m_Restarts;
+        EXPECT_NE(std::find(restarts.begin(), restarts.end(), second), restarts.end())
+            << between << " packets between the restarts";
+    }
+    for (const size_t after : {3u, 5u, 8u, 12u, 40u}) {
+        std::mt19937 random(7);
+        std::vector<std::pair<int32_t, int>> packets; // tick, channel
+        for (int32_t t = 0; t < 120000;) {
+            t += 5 + static_cast<int32_t>(random() % 41);
+            packets.push_back({t, static_cast<int>(random() % 3)});
+        }
+        std::vector<int32_t> s, held;
+        size_t i = 0;
+        for (; packets[i].first < 90000; ++i)
+            (packets[i].second == 0 && packets[i].first >= 60000 ? held : s).push_back(packets[i].first);
+        s.insert(s.end(), held.begin(), held.end());
+        for (size_t e = 0; e < after; ++e)
+            s.push_back(packets[i + e].first);
+        EXPECT_TRUE(PlanNevClock(s, {}, kSecond).m_Restarts.empty())
+            << held.size() << " packets of one channel flushed, the file ending " << after << " packets after";
+    }
+    std::mt19937 random(5);
+    std::vector<int32_t> all;
+    for (int32_t k = 0, t = 0; k < 8597; ++k) {
+        t += 1 + static_cast<int32_t>(random() % 40);
+        all.push_back(std::max(0, random() % 5 == 0 ? t - 700 - static_cast<int32_t>(random() % 3000) : t));
+    }
+    EXPECT_TRUE(PlanNevClock(std::vector<int32_t>(all.begin() + 8457, all.end()), {}, kSecond).m_Restarts.empty())
+        << "one packet in five 0.02-0.12 s low";
+    // A sparser last recording that passes where the first ended 2-20
+    // packets before the file ends.
+    for (const int32_t step : {200, 300, 500, 700})
+        for (const int32_t after : {2, 3, 5, 8, 20}) {
+            std::vector<int32_t> s;
+            for (int32_t i = 1; i <= 2000; ++i)
+                s.push_back(100 * i);
+            int32_t t = 50;
+            for (const int32_t level = s.back(); t < level; t += step)
+                s.push_back(t);
+            for (int32_t i = 0; i < after; ++i, t += step)
+                s.push_back(t);
+            EXPECT_EQ(PlanNevClock(s, {}, kSecond).m_Restarts, std::vector<int64_t>{2000})
+                << "a step of " << step << ", " << after << " packets past the level";
+        }
+    // A sparse recording whose packets 25-40 came out below 1,000 ticks
+    // (out of order among themselves) and 42-62 came out low, left in
+    // place; and a dense one with 49 packets below 1,000 ticks, one of them
+    // with a bit set above the level.
+    const std::vector<int32_t> jumble = {832, 993, 692, 870, 406, 604, 6, 848, 308, 798, 371, 762, 398, 151, 247, 102};
+    for (const int32_t step : {600, 1000, 1400, 2000, 3000})
+        for (const int32_t low : {30000, 60000, 90000}) {
+            std::vector<int32_t> s;
+            for (int32_t i = 0; i < 100; ++i)
+                s.push_back(100000 + step * i);
+            std::copy(jumble.begin(), jumble.end(), s.begin() + 25);
+            for (size_t i = 42; i < 63; ++i)
+                s[i] -= low;
+            EXPECT_TRUE(PlanNevClock(s, {}, kSecond).m_Restarts.empty()) << "a step of " << step << ", " << low;
+        }
+    const std::vector<int32_t> dense = {657, 738, 270, 818, 382, 538, 859, 526, 850, 787, 368, 538, 900,
+                                        101, 313, 51,  451, 149, 423, 753, 749, 663, 497, 331, 7,   62,
+                                        525, 12,  687, 329, 532, 851, 958, 849, 747, 714, 33,  119, 836,
+                                        502, 171, 752, 108, 55,  787, 201, 455, 412, 490};
+    for (const int32_t high : {3000, 12117}) {
+        std::vector<int32_t> s;
+        for (int32_t i = 0; i < 700; ++i)
+            s.push_back(100000 + 36 * i);
+        const int32_t level = s[99];
+        std::copy(dense.begin(), dense.end(), s.begin() + 100);
+        s[112] = level + high;
+        EXPECT_TRUE(PlanNevClock(s, {}, kSecond).m_Restarts.empty()) << high << " ticks above the level";
+    }
+    // A restart below a run of packets left low just before it: a sparse
+    // recording, going on to the end of the file or pausing past the level.
+    const std::vector<int32_t> belowOne = {
+        61404, 61571, 61708, 61718, 61802, 62031, 62061, 62194, 62262, 62353, 62372, 16834, 16834, 17182,
+        17224, 17439, 17629, 17856, 17901, 18012, 18081, 18119, 18201, 15400, 17119, 18603, 18704, 19086,
+        17202, 18926, 19109, 19557, 21091, 22012, 22944, 23308, 24951, 26889, 27426, 28661, 28843, 29253,
+        30135, 30323, 30474, 32385, 37322, 37409, 38455, 38551, 38618, 41266, 42937};
+    EXPECT_EQ(PlanNevClock(belowOne, {}, kSecond).m_Restarts, std::vector<int64_t>{23});
+    for (const int32_t first : {0, 3000})
+        for (const int32_t pause : {30000, 60000}) {
+            std::vector<int32_t> s;
+            for (int32_t i = 0; i < 2520; ++i)
+                s.push_back(100 + 10 * i);
+            for (size_t i = 2520 - 11; i < 2520; ++i)
+                s[i] -= 15000;
+            int32_t t = first;
+            for (int32_t i = 0; i < 5; ++i, t += 3000)
+                s.push_back(t);
+            t += pause;
+            for (int32_t i = 0; i < 60; ++i, t += 3000)
+                s.push_back(t);
+            EXPECT_EQ(PlanNevClock(s, {}, kSecond).m_Restarts, std::vector<int64_t>{2520})
+                << "from tick " << first << ", a pause of " << pause;
+        }
+}
+
 // One channel's packets written a little late among the other channels'
 // (its buffer flushed late) leave one clock: in a recording of eight
 // electrodes (some 3,000 packets a second), electrode 2's packets over 2 or
@@ -820,7 +986,12 @@ TEST_F(NevClockTruthTest, OneChannelWrittenLateAmongTheOthersLeavesOneClock)
 TEST_F(NevClockTruthTest, GeneratedCasesOneStepFromTheRulesReadAsTheyWereMade)
 {
     const std::vector<std::pair<const char*, unsigned>> cases = {
-        {"zeroed run", 253}, {"zeroed run", 289}, {"low run left in place", 190}, {"low run left in place", 282}};
+        {"zeroed run", 253},
+        {"zeroed run", 289},
+        {"low run left in place", 190},
+        {"low run left in place", 282},
+        // The file cut inside packets at random below 1,000 ticks.
+        {"file cut inside a low run", 120}};
     for (const auto& [kind, seed] : cases) {
         const NevTruthCase c = NevTruthMake(kind, seed);
         ExpectTruth(c, FormatString("%s %u: %s", kind, seed, c.what.c_str()));

@@ -611,6 +611,14 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
             const int64_t first = packet(h);
             while (!plan.m_Odd.empty() && plan.m_Odd.back().m_First >= first)
                 popOdd();
+            // A run named before that reaches into them ends where they
+            // begin: no packet is named twice.
+            if (!plan.m_Odd.empty() && plan.m_Odd.back().m_First + plan.m_Odd.back().m_Count > first) {
+                NevOddRun& before = plan.m_Odd.back();
+                plan.m_OddPackets -= before.m_First + before.m_Count - first;
+                before.m_Count = first - before.m_First;
+                before.m_After = s(h);
+            }
             while (!part.m_Levels.empty() && part.m_Levels.back() > s(f) + jitter)
                 part.m_Levels.pop_back();
             addOdd(h, f, h > part.m_Start ? s(h - 1) : -1, s(f), h == part.m_Start && part.m_Start > 0);
