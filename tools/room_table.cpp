@@ -21,3 +21,5 @@ TEST_P(PageRoadsRoomTable, ComputesOrGivesThePageBack)
 INSTANTIATE_TEST_SUITE_P(Roads, PageRoadsRoomTable, ::testing::ValuesIn(EveryCell({kOnDisk})), CellName);
 INSTANTIATE_TEST_SUITE_P(FoldersInMemory, PageRoadsRoomTable,
                          ::testing::ValuesIn(EveryCell({kFolderRows[0], kFolderRows[1]})), CellName);
+INSTANTIATE_TEST_SUITE_P(CacheNotAtHand, PageRoadsRoomTable,
+                         ::testing::ValuesIn(EveryCell({kFolderRows[2], kFolderRows[3]})), CellName);
