@@ -326,7 +326,8 @@ protected:
         case Road::BiggerPage:
         case Road::Undo:
         case Road::Redo:
-            block.SaveUndoSnapshot(0);
+            // The change's undo step, as the grid's Apply takes it.
+            block.SaveChangeSnapshot();
             SetParameterDouble(block.m_Params, kind.size, kind.bigger);
             if (escAt > 0) {
                 m_App.m_TickStep = 1000;
@@ -389,7 +390,9 @@ protected:
             const bool emptied = block.m_Results.empty() &&
                                  GetParameterDouble(block.m_Params, kind.size, -1.0) == kind.page &&
                                  (m_App.m_LastStopped == kStoppedPageNotKept ||
-                                  m_App.m_LastStopped == kRefusedPageNotKept);
+                                  m_App.m_LastStopped == kRefusedPageNotKept ||
+                                  m_App.m_LastStopped == kStoppedPageInUndo ||
+                                  m_App.m_LastStopped == kRefusedPageInUndo);
             return emptied ? int{kEmptiedSaid} : int{kPageLost};
         }
         // Esc may come after a refusal in a tight group.
