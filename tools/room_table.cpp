@@ -34,7 +34,9 @@ INSTANTIATE_TEST_SUITE_P(CacheNotAtHand, PageRoadsRoomTable,
 // 0.0001 (8 x 1,610,000 bins, 103 MB), then Bin 0.00007 applied as the
 // grid's Apply (and F5) applies it, in groups of QEL_ROOM_REAL_GROUPS (MB,
 // "180 190 ..."), with the run's temporary folder at QEL_ROOM_TEMP and the
-// user's cache folder at QEL_ROOM_CACHE. One line a group: what the window
+// user's cache folder at QEL_ROOM_CACHE, and QEL_ROOM_REAL_BASE_MB held
+// first for what the program holds besides the page (a window's program
+// held 27 MB where the issue's group ended it). One line a group: what the window
 // holds after the apply, or KILLED where the kernel ended the child, and
 // the group's peak. Skipped without those variables.
 TEST_F(PageRoadsRoomTest, TheIssuesRowInARealMemoryGroup)
@@ -43,6 +45,8 @@ TEST_F(PageRoadsRoomTest, TheIssuesRowInARealMemoryGroup)
     const std::string tempBase = FolderFromEnvironment("QEL_ROOM_TEMP");
     const std::string cacheBase = FolderFromEnvironment("QEL_ROOM_CACHE");
     const std::string memory = "/sys/fs/cgroup/memory";
+    const std::string base = FolderFromEnvironment("QEL_ROOM_REAL_BASE_MB");
+    const int64_t baseMB = base.empty() ? 0 : std::stoll(base);
     if (groups.empty() || tempBase.empty() || !std::filesystem::is_directory(memory))
         GTEST_SKIP() << "no real memory group asked for";
     constexpr double kSeconds = 161.0;
@@ -77,6 +81,9 @@ TEST_F(PageRoadsRoomTest, TheIssuesRowInARealMemoryGroup)
         const pid_t pid = ::fork();
         if (pid == 0) {
             write("cgroup.procs", std::to_string(::getpid()));
+            // What the program holds besides the page (its window, its
+            // libraries' heap), held and written in the group first.
+            const std::vector<char> held(static_cast<size_t>(baseMB << 20), 1);
             m_View.m_Vars = units;
             FakeBlockWindow window(m_Doc.get(), units);
             CBlock& block = *window.m_Block;
