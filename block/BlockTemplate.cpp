@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstdint>
 #include <filesystem>
-#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
