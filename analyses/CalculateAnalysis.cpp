@@ -22,21 +22,53 @@ void DiscardResults(ParList& results, int* firstGraph)
     *firstGraph = 0;
 }
 
+// What the document's dispatcher refuses before the computation asks for
+// any memory: a type it has no computation for, variables the type does
+// not take, and the type's own checks of its parameters. 0 with the
+// document's m_LastError set (or after the check's own message).
+int CheckBeforeComputing(CQelDoc& doc, int type, const ParList& params, const CAnalysisVariables* variables)
+{
+    if (static_cast<unsigned>(type) >= static_cast<unsigned>(kAnalysisTypeCount)) {
+        doc.m_LastError = kNotImplementedError;
+        return 0;
+    }
+    if (!GetAnalysisCompute(type)) {
+        doc.m_LastError = AnalysisNotAvailableText(type);
+        return 0;
+    }
+    if (variables) {
+        if (const std::string refusal = variables->Refusal(); !refusal.empty()) {
+            doc.m_LastError = refusal;
+            return 0;
+        }
+    }
+    const AnalysisCheck check = GetAnalysisCheck(type);
+    return !check || check(doc, params) ? 1 : 0;
+}
+
 } // namespace
+
+int CheckAnalysis(CQelDoc& doc, int type, const ParList& params, IAnalysisView* view)
+{
+    try {
+        if (static_cast<unsigned>(type) >= static_cast<unsigned>(kAnalysisTypeCount))
+            return CheckBeforeComputing(doc, type, params, nullptr);
+        const CAnalysisVariables variables(type, view);
+        return CheckBeforeComputing(doc, type, params, &variables);
+    } catch (const std::exception& e) {
+        const bool memory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
+        doc.m_LastError = std::string("The analysis stopped: ") + (memory ? "Not enough memory." : e.what());
+        return 0;
+    }
+}
 
 int CalculateAnalysis(CQelDoc& doc, int type, ParList& params, ParList& results, int* firstGraph, CBlock* block,
                       IAnalysisView* view)
 {
     doc.m_ParametersChanged = 0;
-    if (static_cast<unsigned>(type) >= static_cast<unsigned>(kAnalysisTypeCount)) {
-        doc.m_LastError = kNotImplementedError;
-        return 0;
-    }
+    if (static_cast<unsigned>(type) >= static_cast<unsigned>(kAnalysisTypeCount) || !GetAnalysisCompute(type))
+        return CheckBeforeComputing(doc, type, params, nullptr);
     const AnalysisCompute compute = GetAnalysisCompute(type);
-    if (!compute) {
-        doc.m_LastError = AnalysisNotAvailableText(type);
-        return 0;
-    }
     int unusedCounter = 0;
     if (!firstGraph)
         firstGraph = &unusedCounter;
@@ -54,8 +86,7 @@ int CalculateAnalysis(CQelDoc& doc, int type, ParList& params, ParList& results,
     try {
         // A wrong parameter is refused before the watch asks for room, which
         // may let the page before go for the room it makes.
-        const AnalysisCheck check = GetAnalysisCheck(type);
-        if (!check || check(doc, params)) {
+        if (CheckBeforeComputing(doc, type, params, nullptr)) {
             // A result of many small pieces (a vector per bin column or per
             // shift) asks for room as it grows, not only its big arrays.
             const CRoomWatch watch;

@@ -22,6 +22,13 @@ using ParList = std::vector<CPar*>;
 // sent to Excel come from; null outside an analysis window.
 int CalculateAnalysis(CQelDoc& doc, int type, ParList& params, ParList& results, int* firstGraph, CBlock* block,
                       IAnalysisView* view);
+// The checks CalculateAnalysis makes before the computation's first ask for
+// memory (the type, the variables it takes, the type's own checks of its
+// parameters), alone: 0 where they refuse, with the document's m_LastError
+// set or after their own message, as the computation would refuse; 1 where
+// the computation would go on. A change checked so is refused before it
+// takes anything (an undo snapshot of the page it would replace).
+int CheckAnalysis(CQelDoc& doc, int type, const ParList& params, IAnalysisView* view);
 
 // DocParameters.cpp
 // Empties the list and fills it with the type's defaults.

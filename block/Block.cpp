@@ -560,9 +560,9 @@ void CBlock::DiscardLastUndoSnapshot()
 {
     if (m_UndoFiles.empty())
         return;
-    std::error_code ec;
-    std::filesystem::remove(m_UndoFiles.front(), ec);
+    const std::string name = m_UndoFiles.front();
     m_UndoFiles.erase(m_UndoFiles.begin());
+    RemoveSnapshotFile(name);
 }
 
 void CBlock::DeleteUndoFiles()

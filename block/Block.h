@@ -263,6 +263,13 @@ public:
     bool CanRedo() const { return !m_RedoFiles.empty(); }
     void DiscardLastUndoSnapshot();
     void DeleteUndoFiles();
+    // The undo step of a change about to be computed (the parameters
+    // applied, the grid's Apply and F5): its snapshot, which the computation
+    // that follows drops again where it is stopped or refused and the page
+    // comes back as it was, so a change that changes nothing leaves no step.
+    // Where the computation had to let the page go and the snapshot holds
+    // it, the page is read back from the snapshot.
+    void SaveChangeSnapshot();
     // The whole page (parameters, results, the view's variables) as one
     // stream in memory, and back: a page replaced by a computation the user
     // stops is put back as it was. Each is false when nothing was done.
@@ -435,9 +442,25 @@ private:
     int WriteStreamFile(const std::string& path, const char* errorContext, unsigned newFileMode = 0666);
     bool HasRoomForSnapshot(std::uint64_t estimate) const;
     void RestoreSnapshot(std::vector<std::string>& from, int toRedo);
+    // Deletes a snapshot file and what was kept of its page.
+    void RemoveSnapshotFile(const std::string& name);
+    // The whole block read back from a snapshot (the results and
+    // everything); false, the block as it was, where it cannot be read.
+    bool ReadPageFromSnapshot(const std::string& name);
+    // The change's step (SaveChangeSnapshot), where it is still the newest
+    // of the undo list (`step` its length then): dropped, with its file;
+    // whether it holds its page.
+    bool DropChangeStep(size_t step);
+    bool ChangeStepHoldsPage(size_t step) const;
 
     std::vector<CGraphRecord> m_GraphRecords;
     int m_GraphRecordGrowth = 0;
     // Set while a copy of a stream is written: the variables read stay.
     bool m_KeepStoredVariables = false;
+    // The length of the undo list with the step of the change about to be
+    // computed at its head (SaveChangeSnapshot); 0 for none.
+    size_t m_ChangeStep = 0;
+    // The change about to be computed was refused by its own checks before
+    // it took its step: the computation is refused with their reason.
+    bool m_RefusedByChecks = false;
 };

@@ -10,6 +10,7 @@
 
 #include "analyses/AnalysisTypes.h"
 #include "analyses/DefaultParameters.h"
+#include "analyses/DocAnalyses.h"
 #include "analyses/ParameterNames.h"
 #include "analyses/ResultNames.h"
 #include "analyses/TimestampedVariables.h"
@@ -102,8 +103,24 @@ void CBlock::ApplyParameterList(CParList& list)
         if (!list[i])
             throw std::invalid_argument("The parameter list does not match the analysis block.");
 
-    SaveUndoSnapshot(0);
-    m_Type = GetAnalysisFunctionChoiceNumber(*list.front());
+    // A change that its own checks refuse (a Bin the analysis does not
+    // take) takes nothing, not even an undo step of the page it would
+    // replace: it is refused with their reason, the page as it was.
+    const int type = GetAnalysisFunctionChoiceNumber(*list.front());
+    bool refused = false;
+    if (m_ApplyRecalculates && m_pDoc) {
+        ParList params;
+        for (size_t i = 1; i <= blockEntry; ++i)
+            if (list[i])
+                params.push_back(list[i]);
+        m_pDoc->m_LastError.clear();
+        refused = !CheckAnalysis(*m_pDoc, type, params, GetValidView());
+    }
+    if (!m_ApplyRecalculates)
+        SaveUndoSnapshot(0);
+    else if (!refused)
+        SaveChangeSnapshot();
+    m_Type = type;
     DeleteParameters(m_Params);
     m_TitleText.clear();
     for (size_t i = 1; i <= blockEntry; ++i) {
@@ -145,9 +162,13 @@ void CBlock::ApplyParameterList(CParList& list)
 
     if (m_ApplyRecalculates) {
         UpdatePosition(0);
+        // Parameters that do not compute are not the defaults either.
+        const int saveDefault = m_SaveDefaultTemplate;
         if (GetCoreOptions().m_AlwaysSaveDefPars)
             m_SaveDefaultTemplate = 1;
-        Recalculate();
+        m_RefusedByChecks = refused;
+        if (!Recalculate())
+            m_SaveDefaultTemplate = saveDefault;
     }
 }
 

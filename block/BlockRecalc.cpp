@@ -130,6 +130,10 @@ int CBlock::Recalculate(CPageBefore& before)
     // request made meanwhile waits for the next drawing instead of
     // deleting the results being built.
     m_NeedsRecalc = 0;
+    // The change this computation is for: its undo step, and whether its
+    // own checks refused it already.
+    const size_t changeStep = std::exchange(m_ChangeStep, 0);
+    const bool refusedByChecks = std::exchange(m_RefusedByChecks, false);
     if (m_Recalculating) {
         m_NeedsRecalc = 1;
         return 0;
@@ -144,7 +148,7 @@ int CBlock::Recalculate(CPageBefore& before)
     // The snapshot taken for this change, where it is kept in memory,
     // gives way to the computation after the page before: a page let go
     // leaves its snapshot for Undo.
-    const std::unique_ptr<CYieldingRoom> snapshotRoom = SnapshotGivesWay(m_UndoFiles, 0);
+    std::unique_ptr<CYieldingRoom> snapshotRoom = SnapshotGivesWay(m_UndoFiles, 0);
     ResizeGraphRecords(0);
     if (m_pModelGraph)
         m_pModelGraph->DetachResult();
@@ -162,7 +166,9 @@ int CBlock::Recalculate(CPageBefore& before)
     IBlockView* view = GetValidView();
     int ok = 0;
     std::optional<CCalculationScope> calculation(std::in_place, CalculationName(m_Type));
-    if (m_pDoc) {
+    // A change its own checks refused is refused with the reason they left
+    // (or said already), without computing.
+    if (m_pDoc && !refusedByChecks) {
         // A text left from an earlier run must not be shown for this one.
         m_pDoc->m_LastError.clear();
         const bool rangeFollowed = FollowAutoXRange();
@@ -177,16 +183,39 @@ int CBlock::Recalculate(CPageBefore& before)
     // later Esc (or a quit) sets.
     m_LastCalculationStopped = !ok && GetAppServices().GetCancelFlag() != 0;
     if (!ok) {
+        // Nothing gives way any more.
+        snapshotRoom.reset();
         // A refused or stopped computation changes nothing. Given back
         // first, the page is whole before a refusal's reason is said, and
         // its window shows it while the box is up.
         const bool held = before.Holds();
-        const CPageBefore::GivenBack back = before.GiveBack(*this);
+        CPageBefore::GivenBack back = before.GiveBack(*this);
+        // A page let go for room that the change's snapshot holds comes
+        // back from it; where the memory cannot read it back either, the
+        // step stays, and Undo brings it back.
+        bool inUndo = false;
+        if (held && back == CPageBefore::GivenBack::WithoutResults && ChangeStepHoldsPage(changeStep)) {
+            if (ReadPageFromSnapshot(m_UndoFiles.front()))
+                back = CPageBefore::GivenBack::AsItWas;
+            else
+                inUndo = ChangeStepHoldsPage(changeStep);
+        }
         if (!held || back == CPageBefore::GivenBack::Not)
             ClearPage(view);
+        // The change changed nothing: it leaves no undo step, and what was
+        // said of its step is taken back. A step that is the way back to
+        // what the window no longer shows stays.
+        if (held && !inUndo && back != CPageBefore::GivenBack::Not && DropChangeStep(changeStep) &&
+            !m_SnapshotNote.empty()) {
+            if (view)
+                view->TakeBackStatusText(m_SnapshotNote);
+            m_SnapshotNote.clear();
+        }
         // The status says what the stop left, or that a refusal emptied
         // the window.
-        const int ended = m_LastCalculationStopped || held ? EndedCode(m_LastCalculationStopped, back) : 0;
+        int ended = m_LastCalculationStopped || held ? EndedCode(m_LastCalculationStopped, back) : 0;
+        if (inUndo)
+            ended = m_LastCalculationStopped ? kStoppedPageInUndo : kRefusedPageInUndo;
         if (ended != 0)
             calculation->SetStopped(ended);
         // The computation has ended before its reason is said: the windows

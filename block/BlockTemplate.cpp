@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstdint>
 #include <filesystem>
-#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -22,6 +21,7 @@
 #include "analyses/ParameterNames.h"
 #include "block/BlockView.h"
 #include "block/PageBefore.h"
+#include "block/PageFile.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "graphics/Graph.h"
@@ -554,20 +554,18 @@ void CBlock::GetTemplateVariableNames(std::vector<std::string>& names) const
 
 namespace {
 
-// True where `bytes` more fit in the memory's room, the free heap handed
-// back first where that is short. Without the margin an ask keeps for what
-// grows unasked after it: what is held this way gives way to the next ask.
+// True where `bytes` more fit in the memory's room as any ask fits (the
+// free heap handed back first where that is short), with the margin every
+// ask leaves for what grows unasked after it: a snapshot kept in memory is
+// memory the work after it no longer has.
 bool MemoryHolds(int64_t bytes)
 {
-    const auto room = [] {
-        const MemoryStatus status = QueryMemoryStatus();
-        return status.m_AvailableMB < 0 ? std::numeric_limits<int64_t>::max()
-                                        : (status.m_AvailableMB + std::max<int64_t>(status.m_SwapFreeMB, 0)) << 20;
-    };
-    if (room() >= bytes)
-        return true;
-    ReleaseFreeMemory();
-    return room() >= bytes;
+    try {
+        AskForRoom(bytes);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -591,9 +589,8 @@ bool CBlock::HasRoomForSnapshot(std::uint64_t estimate) const
     std::uint64_t available = 0, total = 0;
     if (!m_FreeSpaceQuery(folder, available, total) || total == 0)
         return true;
-    if (available * 100 / total < 5)
-        return false;
-    return !(0.04 * static_cast<double>(total) > static_cast<double>(available) - static_cast<double>(estimate));
+    // The rule the page file asks by too.
+    return DiskHoldsMore(available, total, estimate);
 }
 
 bool CBlock::QueryFreeSpace(const std::string& folder, std::uint64_t& available, std::uint64_t& total)
@@ -685,8 +682,7 @@ std::unique_ptr<CYieldingRoom> CBlock::SnapshotGivesWay(std::vector<std::string>
         const auto at = std::find(list.begin(), list.end(), name);
         if (at == list.end())
             return;
-        std::error_code gone;
-        std::filesystem::remove(name, gone);
+        RemoveSnapshotFile(name);
         *at = kNoSnapshot;
         m_SnapshotNote = SnapshotNotKeptNote(toRedo);
     });
@@ -751,12 +747,16 @@ void CBlock::RestoreSnapshot(std::vector<std::string>& from, int toRedo)
         const auto known = m_SnapshotBytes.find(name);
         ReadStreamSafely(ar, known == m_SnapshotBytes.end() ? 0 : known->second);
     } catch (const std::bad_alloc&) {
-        const std::string note = giveBack();
-        // The block, the snapshot and both lists stay as they were.
+        std::string note = giveBack();
+        // The block, the snapshot and both lists stay as they were: where
+        // the page shown was let go, the snapshot just written of it gives
+        // it back.
         if (other.size() > kept) {
-            std::error_code ec;
-            std::filesystem::remove(other.front(), ec);
+            const std::string written = other.front();
+            if (!note.empty() && written != kNoSnapshot && ReadPageFromSnapshot(written))
+                note.clear();
             other.erase(other.begin());
+            RemoveSnapshotFile(written);
         }
         if (!note.empty())
             SayStatus(note);
@@ -766,8 +766,7 @@ void CBlock::RestoreSnapshot(std::vector<std::string>& from, int toRedo)
         const std::string note = giveBack();
         // A snapshot that cannot be read is dropped; the block stays as it was.
         from.erase(from.begin());
-        std::error_code ec;
-        std::filesystem::remove(name, ec);
+        RemoveSnapshotFile(name);
         SayStatus(!note.empty() ? note
                                         : toRedo      ? "Nothing was undone: the page kept for it could not be read."
                                                       : "Nothing was redone: the page kept for it could not be read.");
@@ -775,11 +774,54 @@ void CBlock::RestoreSnapshot(std::vector<std::string>& from, int toRedo)
     }
     from.erase(from.begin());
     RefreshAfterRestore();
-    std::error_code ec;
-    std::filesystem::remove(name, ec);
+    RemoveSnapshotFile(name);
     // The snapshot of the page that was shown gave way to the read.
     if (!m_SnapshotNote.empty())
         SayStatus(std::exchange(m_SnapshotNote, {}));
+}
+
+void CBlock::RemoveSnapshotFile(const std::string& name)
+{
+    if (name.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::remove(name, ec);
+    m_SnapshotBytes.erase(name);
+}
+
+bool CBlock::ReadPageFromSnapshot(const std::string& name)
+{
+    try {
+        CFullStateScope full;
+        CArchive ar(name, CArchive::load);
+        const auto known = m_SnapshotBytes.find(name);
+        ReadStreamSafely(ar, known == m_SnapshotBytes.end() ? 0 : known->second);
+    } catch (const std::exception&) {
+        return false;
+    }
+    RefreshAfterRestore();
+    m_NeedsRecalc = 0;
+    return true;
+}
+
+void CBlock::SaveChangeSnapshot()
+{
+    const size_t steps = m_UndoFiles.size();
+    SaveUndoSnapshot(0);
+    m_ChangeStep = m_UndoFiles.size() > steps ? m_UndoFiles.size() : 0;
+}
+
+bool CBlock::DropChangeStep(size_t step)
+{
+    if (step == 0 || m_UndoFiles.size() != step)
+        return false;
+    DiscardLastUndoSnapshot();
+    return true;
+}
+
+bool CBlock::ChangeStepHoldsPage(size_t step) const
+{
+    return step != 0 && m_UndoFiles.size() == step && m_UndoFiles.front() != kNoSnapshot;
 }
 
 bool CBlock::StoreState(std::vector<unsigned char>& bytes)

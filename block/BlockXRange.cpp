@@ -15,7 +15,7 @@
 // and the tick. False when the command stops here.
 bool CBlock::BeginXRangeCommand(double& tick)
 {
-    SaveUndoSnapshot(0);
+    SaveChangeSnapshot();
     if (Describe().m_RangeTypeChoice) {
         const int rangeType = GetParameterInt(m_Params, ParamName::kXMinXMaxType, 1);
         if (rangeType == 2)
@@ -41,6 +41,12 @@ void CBlock::StoreXRange(ParameterName minName, ParameterName maxName, double lo
 
 void CBlock::ChangeXRange(int command)
 {
+    // The step is the change's only for the computation the command asks
+    // for; a command that asks none leaves it an ordinary step.
+    struct ChangeEnds {
+        size_t& step;
+        ~ChangeEnds() { step = 0; }
+    } changeEnds{m_ChangeStep};
     double t = 0.0;
     if (!BeginXRangeCommand(t))
         return;

@@ -36,8 +36,10 @@ constexpr uint64_t kSlice = uint64_t{8} << 20;
 // The most of the page the page cache holds that the disk has not taken.
 constexpr uint64_t kMostInFlight = uint64_t{64} << 20;
 constexpr size_t kBuffer = size_t{64} << 10;
-// What the disk keeps free beside the file.
+// What a disk keeps free beside the run's files: 5 % of the disk (a
+// twentieth), and at most this.
 constexpr uint64_t kDiskMargin = uint64_t{64} << 20;
+constexpr uint64_t kDiskShareKept = 20;
 // The results themselves go to the file too where their own memory (beside
 // their arrays) comes to this much: a page of many small results. A page
 // of a few big ones keeps its results where they are, by pointer.
@@ -553,7 +555,8 @@ bool DiskHasRoom(int fd, uint64_t bytes)
     if (::fstatvfs(fd, &space) != 0)
         return false;
     const uint64_t available = static_cast<uint64_t>(space.f_bavail) * space.f_frsize;
-    return available >= bytes + kDiskMargin;
+    const uint64_t total = static_cast<uint64_t>(space.f_blocks) * space.f_frsize;
+    return DiskHoldsMore(available, total, bytes);
 }
 
 // True where the file is on a disk with room beside what it keeps free: a
@@ -969,4 +972,10 @@ bool CPageFile::ReadBack(ParList& results)
     }
     Close();
     return whole;
+}
+
+bool DiskHoldsMore(uint64_t available, uint64_t total, uint64_t bytes)
+{
+    const uint64_t margin = std::min(kDiskMargin, total / kDiskShareKept);
+    return available >= margin && available - margin >= bytes;
 }

@@ -47,6 +47,14 @@
 
 #include "analyses/ParameterList.h"
 
+// The one rule of room on a disk for what the run keeps there (a page lent
+// to it, an undo snapshot of a page): `bytes` more fit where the room left
+// to the user keeps free beside them 5 % of the disk, at most 64 MB. The
+// page file and the snapshots ask by the same rule: neither takes the room
+// the other would keep free, and a snapshot that holds a page spares the
+// page file from holding it again (CBlock::Recalculate reads it back).
+bool DiskHoldsMore(uint64_t available, uint64_t total, uint64_t bytes);
+
 class CPageFile {
 public:
     CPageFile() = default;

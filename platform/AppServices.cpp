@@ -184,6 +184,10 @@ std::string CalculationEndNote(const std::string& analysisName, int how)
     case kStoppedPageNotGivenBack:
     case kRefusedPageNotGivenBack:
         return start + "the page before it could not be given back, so the window is empty.";
+    case kStoppedPageInUndo:
+    case kRefusedPageInUndo:
+        return start + "the page before it could not be kept beside it (not enough memory), so the window is "
+                       "empty; Undo brings it back.";
     default:
         return {};
     }

@@ -288,11 +288,15 @@ inline constexpr int kStoppedPageNotGivenBack = 3;
 // not leave the page it would have replaced as it was: gone as a stop's.
 inline constexpr int kRefusedPageNotKept = 5;
 inline constexpr int kRefusedPageNotGivenBack = 6;
+// A stop or a refusal whose page before could not be kept nor read back,
+// while the undo snapshot of the change holds it: Undo brings it back.
+inline constexpr int kStoppedPageInUndo = 7;
+inline constexpr int kRefusedPageInUndo = 8;
 
 // True for the codes of a computation the user stopped.
 inline bool IsStoppedCode(int how)
 {
-    return how >= kStoppedPageKept && how <= kStoppedPageNotGivenBack;
+    return (how >= kStoppedPageKept && how <= kStoppedPageNotGivenBack) || how == kStoppedPageInUndo;
 }
 // The status a computation of `analysisName` that ended `how` leaves: what
 // the window holds after a stop, or after a refusal that emptied it; empty

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 
 #include <linux/magic.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 
 #include "analyses/AnalysisTypes.h"
 #include "analyses/ParameterList.h"
+#include "analyses/ParameterNames.h"
 #include "graphics/Graph.h"
 #include "graphics/Text.h"
 #include "platform/Archive.h"
@@ -679,15 +681,160 @@ TEST_F(BlockTemplateTest, ASnapshotKeptInMemoryIsWrittenOnlyWhereTheMemoryHoldsI
     const auto files = [&] {
         return std::distance(std::filesystem::directory_iterator(memory), std::filesystem::directory_iterator());
     };
-    for (const int64_t roomMB : {0, 1000}) {
+    // As any ask, it leaves the margin free: a room of the snapshot's
+    // bytes and less than the margin beside them does not hold it.
+    constexpr int64_t kMarginMB = kRoomMarginBytes >> 20;
+    for (const int64_t roomMB : {int64_t{0}, kMarginMB - 1, kMarginMB + 1, int64_t{1000}}) {
         SCOPED_TRACE(roomMB);
+        const bool holds = roomMB > kMarginMB;
+        const auto before = files();
         SetMemoryStatusSource([roomMB] { return MemoryStatus{2048, roomMB, 0}; });
         block->SaveUndoSnapshot(0);
         SetMemoryStatusSource({});
-        EXPECT_EQ(files(), roomMB > 0 ? 1 : 0);
+        EXPECT_EQ(files(), before + (holds ? 1 : 0));
         ASSERT_FALSE(block->m_UndoFiles.empty());
-        EXPECT_EQ(block->m_UndoFiles.front().empty(), roomMB == 0);
+        EXPECT_EQ(block->m_UndoFiles.front().empty(), !holds);
     }
+    block.reset();
+    std::filesystem::remove_all(memory, ec);
+}
+
+namespace {
+
+// The files of a folder and their bytes, by name.
+std::map<std::string, std::vector<unsigned char>> FolderBytes(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::vector<unsigned char>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files[entry.path().filename().string()] = ReadFile(entry.path().string());
+    return files;
+}
+
+// The block's grid list with one parameter changed, applied as the grid's
+// Apply (and F5) applies it.
+void ApplyChanged(CBlock& block, ParameterName name, double value)
+{
+    CParList list;
+    block.FillParameterList(list);
+    for (CPar* par : list)
+        if (par && par->m_Name == name.Text())
+            par->m_Value = value;
+    block.ApplyParameterList(list);
+    DeleteParameters(list);
+}
+
+} // namespace
+
+// A change that is refused (an invalid parameter, a computation refused
+// for memory) or stopped changes nothing: no undo step is left for it, the
+// snapshot folder holds what it held before byte for byte, nothing is said
+// about undo over its refusal, and Undo then takes back the change before
+// it. An invalid parameter is refused before any snapshot is written.
+TEST_F(BlockTemplateTest, ARefusedOrStoppedChangeLeavesNoUndoStepAndNoSnapshot)
+{
+    enum class End { InvalidBin, NoMemory, Stopped };
+    const struct {
+        const char* name;
+        End end;
+        bool snapshotRoom; // the disk holds the snapshot
+    } rows[] = {
+        {"an invalid Bin", End::InvalidBin, true},
+        {"an invalid Bin, no room for the snapshot", End::InvalidBin, false},
+        {"refused for memory", End::NoMemory, true},
+        {"refused for memory, no room for the snapshot", End::NoMemory, false},
+        {"stopped", End::Stopped, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_App.m_Messages.clear();
+        m_App.m_CancelOnPump = 0;
+        m_App.m_TickStep = 0;
+        m_View.m_Vars = {m_Neuron1, m_Neuron2};
+        auto block = MakeBlock(0);
+        block->m_SnapshotsEnabled = 1;
+        ASSERT_EQ(block->Recalculate(), 1);
+        const auto first = Store(*block, 1);
+        // A change that computes: its step is the one Undo takes after the
+        // refused one.
+        ApplyChanged(*block, ParamName::kBinSec, 0.01);
+        ASSERT_EQ(block->m_UndoFiles.size(), 1u);
+        const auto second = Store(*block, 1);
+        const auto undoFiles = block->m_UndoFiles;
+        const auto folder = FolderBytes(m_Dir);
+        const int counter = block->m_SnapshotCounter;
+        block->m_FreeSpaceQuery = [room = row.snapshotRoom](const std::string&, std::uint64_t& a, std::uint64_t& t) {
+            t = std::uint64_t{1} << 40;
+            a = room ? t / 2 : 1;
+            return true;
+        };
+        m_View.m_StatusTexts.clear();
+        m_View.m_TakenBack.clear();
+        switch (row.end) {
+        case End::InvalidBin:
+            ApplyChanged(*block, ParamName::kBinSec, 1e-9);
+            EXPECT_EQ(block->m_SnapshotCounter, counter) << "no snapshot written";
+            break;
+        case End::NoMemory:
+            SetMemoryStatusSource([] { return MemoryStatus{2048, 0, 0}; });
+            ApplyChanged(*block, ParamName::kBinSec, 0.002);
+            SetMemoryStatusSource({});
+            break;
+        case End::Stopped:
+            m_App.m_TickStep = 1000;
+            m_App.m_CancelOnPump = 1;
+            ApplyChanged(*block, ParamName::kBinSec, 0.002);
+            m_App.m_CancelOnPump = 0;
+            m_App.m_TickStep = 0;
+            EXPECT_TRUE(block->LastCalculationStopped());
+            break;
+        }
+        EXPECT_EQ(FirstDifference(Store(*block, 1), second), "same") << "the page as it was";
+        EXPECT_EQ(block->m_UndoFiles, undoFiles) << "no undo step for the refused change";
+        EXPECT_TRUE(FolderBytes(m_Dir) == folder) << "the snapshots as they were";
+        for (const std::string& text : m_View.m_StatusTexts) {
+            if (std::find(m_View.m_TakenBack.begin(), m_View.m_TakenBack.end(), text) == m_View.m_TakenBack.end()) {
+                EXPECT_EQ(text.find("Undo"), std::string::npos) << text;
+            }
+        }
+        block->Undo();
+        EXPECT_EQ(FirstDifference(Store(*block, 1), first), "same") << "Undo takes back the change before";
+    }
+}
+
+// Every snapshot's entry of what its page took goes with its file: 1,000
+// edits undone and redone (and edits whose sheet was cancelled) leave no
+// more entries than snapshots.
+TEST_F(BlockTemplateTest, WhatASnapshotsPageTookGoesWithTheSnapshot)
+{
+    // In memory where this system has such a folder: a disk's writes wait
+    // for the disk at every snapshot.
+    const std::filesystem::path memory =
+        std::filesystem::path("/dev/shm") / ("qel-snapshot-bytes-" + std::to_string(::getpid()));
+    std::error_code ec;
+    std::filesystem::create_directories(memory, ec);
+    struct statfs kind {};
+    const bool inMemory = !ec && ::statfs(memory.c_str(), &kind) == 0 && kind.f_type == TMPFS_MAGIC;
+    if (inMemory)
+        CBlock::SetSnapshotFolder(memory.string(), 77);
+    auto block = ComputedBlockWithSnapshots();
+    ASSERT_NE(block, nullptr) << "the first computation failed";
+    const auto snapshots = [&] {
+        size_t n = 0;
+        for (const auto* list : {&block->m_UndoFiles, &block->m_RedoFiles})
+            for (const std::string& name : *list)
+                n += name.empty() ? 0 : 1;
+        return n;
+    };
+    for (int edit = 0; edit < 1000; ++edit) {
+        block->SaveUndoSnapshot(0);
+        block->Undo();
+        block->Redo();
+        if (edit % 10 == 0) {
+            block->SaveUndoSnapshot(0);
+            block->DiscardLastUndoSnapshot();
+        }
+    }
+    EXPECT_LE(block->m_SnapshotBytes.size(), snapshots());
     block.reset();
     std::filesystem::remove_all(memory, ec);
 }

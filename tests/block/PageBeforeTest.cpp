@@ -564,3 +564,75 @@ TEST_F(PageBeforeTest, AValidParameterComputesInTheRoomsItDidBefore)
         }
     }
 }
+
+// A change whose computation had to let the page before go (no disk folder
+// took it: the page file's disk is gone, or full) while the change's undo
+// snapshot holds that page: a stop or a refusal gives the page back from
+// the snapshot, and the change leaves no step and no snapshot behind.
+// Where the memory cannot read it back either, the step stays, and the
+// status says that Undo brings the page back, which it then does.
+TEST_F(PageBeforeTest, APageLetGoComesBackFromItsChangesSnapshot)
+{
+    UseFakeAnalysis(1);
+    constexpr int64_t kMB = int64_t{1} << 20;
+    const std::filesystem::path snapshots =
+        std::filesystem::temp_directory_path() / ("qel-change-snapshot-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(snapshots);
+    const struct {
+        const char* name;
+        int64_t groupMB;
+        bool stop;
+        bool readBack; // the page comes back at once
+    } cases[] = {
+        {"stopped", 96, true, true},
+        {"refused", 96, false, true},
+        {"refused, no room to read the snapshot back", 50, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        Room(100000);
+        CBlock::SetSnapshotFolder(snapshots.string() + "/", 3);
+        const size_t heapAtStart = HeapInUse();
+        s_Fake.graphs.assign(2, FakeGraphResult{m_Neuron1, 0.0, 1.0, 1500000});
+        auto block = MakeBlock(1);
+        ASSERT_EQ(block->Recalculate(), 1);
+        block->m_SnapshotsEnabled = 1;
+        const uint64_t page = ResultsHash(block->m_Results);
+        s_Fake.graphs.assign(3, FakeGraphResult{m_Neuron1, 0.0, 2.0, 10});
+        s_Fake.during = [&] {
+            // The page file finds no folder; the memory is a group.
+            CBlock::SetSnapshotFolder((m_TemplateFolder / "no such folder").string(), 3);
+            Group(c.groupMB, heapAtStart);
+            std::vector<char> asked(static_cast<size_t>(48 * kMB));
+            if (c.stop)
+                m_App.SetCancelFlag(1);
+            else
+                s_Fake.fail = true;
+        };
+        CParList list;
+        block->FillParameterList(list);
+        block->ApplyParameterList(list);
+        DeleteParameters(list);
+        Room(100000);
+        CBlock::SetSnapshotFolder(snapshots.string() + "/", 3);
+        EXPECT_EQ(block->LastCalculationStopped(), c.stop);
+        if (c.readBack) {
+            EXPECT_EQ(ResultsHash(block->m_Results), page) << "the page before, byte for byte";
+            EXPECT_EQ(m_App.m_LastStopped, c.stop ? kStoppedPageKept : 0);
+            EXPECT_FALSE(block->CanUndo()) << "no step for the change";
+            EXPECT_TRUE(std::filesystem::is_empty(snapshots)) << "no snapshot left";
+            continue;
+        }
+        EXPECT_TRUE(block->m_Results.empty());
+        EXPECT_NE(CalculationEndNote("Rate Histograms", m_App.m_LastStopped).find("Undo brings it back"),
+                  std::string::npos)
+            << CalculationEndNote("Rate Histograms", m_App.m_LastStopped);
+        ASSERT_TRUE(block->CanUndo());
+        block->Undo();
+        EXPECT_EQ(ResultsHash(block->m_Results), page) << "Undo brings the page back";
+    }
+    CBlock::SetSnapshotFolder(m_SavedSnapshotFolder, m_SavedSnapshotTick);
+    std::error_code ec;
+    std::filesystem::remove_all(snapshots, ec);
+}

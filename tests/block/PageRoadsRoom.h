@@ -45,6 +45,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -76,6 +77,8 @@ struct PageKind {
     // The groups above the page's floor the table walks: up to where the
     // bigger page computes with room to spare.
     int64_t spanMB;
+    // About what the page's snapshot file holds.
+    int64_t snapshotMB;
 };
 
 constexpr int kTrialNeurons = 32;
@@ -86,18 +89,34 @@ constexpr int kSignalSamples = 1500000;
 // the floor starts.
 constexpr int64_t kSeenFloorMB = 67;
 
-const PageKind kRate{"Rate", AnalysisType::RateHistogram, kXMaxSec, 60.0, 120.0, kBinSec, 0.00005, 0.00002, 40};
+const PageKind kRate{"Rate", AnalysisType::RateHistogram, kXMaxSec, 60.0, 120.0, kBinSec, 0.00005, 0.00002, 40, 10};
 const PageKind kTrialBins{"TrialBinCounts", AnalysisType::TrialBinCounts, kXMaxSec, 0.15, 0.45, kBinSec, 0.001,
-                          0.00002, 100};
+                          0.00002, 100, 14};
 const PageKind kSpectrogram{"Spectrogram", AnalysisType::Spectrogram, kSpectrogramNumberOfShifts, 4000.0, 5600.0,
-                            kShiftSec, 256.5 / kSignalRate, 0.0, 50};
+                            kShiftSec, 256.5 / kSignalRate, 0.0, 50, 13};
 
 // Where the run's temporary folder lives.
 enum class Folders {
     Disk,           // on a disk
     MemoryWithDisk, // in memory, with the user's cache folder on a disk
     MemoryOnly,     // in memory, and no disk folder to be had
+    CacheReadOnly,  // in memory, and the cache folder cannot be made (a
+                    // read-only folder, or one under a file)
+    CacheNearlyFull, // in memory, with the cache folder on a small disk
+                     // whose room holds a snapshot of the page, but not the
+                     // page a second time
 };
+
+// A read-only folder on a disk for the cache (a read-only mount), and the
+// folder of a small disk of its own for the nearly full one: named by
+// these variables, made by whoever runs the table (they need root); the
+// read-only kind falls back to a folder that cannot be made (under a
+// file), the nearly full one is skipped without its disk.
+inline std::string FolderFromEnvironment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
 
 enum class Road {
     SamePage,      // F5, nothing changed
@@ -129,10 +148,11 @@ enum Code : int {
 // for them; their files go with it, so nothing is left behind.
 class CSnapshotsOn {
 public:
-    explicit CSnapshotsOn(CBlock& block) : m_Block(block)
+    explicit CSnapshotsOn(CBlock& block, bool realDisk = false) : m_Block(block)
     {
         block.m_SnapshotsEnabled = 1;
-        AssumeRoomForSnapshots(block);
+        if (!realDisk)
+            AssumeRoomForSnapshots(block);
     }
     ~CSnapshotsOn() { m_Block.DeleteUndoFiles(); }
     CSnapshotsOn(const CSnapshotsOn&) = delete;
@@ -281,8 +301,9 @@ protected:
         page.reset();
         if (road == Road::PageAlone)
             return int{kComputed};
-        // The child leaves no snapshot behind.
-        const CSnapshotsOn snapshots(block);
+        // The child leaves no snapshot behind. On a nearly full disk the
+        // snapshots look at its real room.
+        const CSnapshotsOn snapshots(block, m_SnapshotsSeeTheDisk);
         const uint64_t pageA = ResultsHash(block.m_Results);
         m_App.m_LastStopped = -1;
         int computed = 0;
@@ -305,7 +326,8 @@ protected:
         case Road::BiggerPage:
         case Road::Undo:
         case Road::Redo:
-            block.SaveUndoSnapshot(0);
+            // The change's undo step, as the grid's Apply takes it.
+            block.SaveChangeSnapshot();
             SetParameterDouble(block.m_Params, kind.size, kind.bigger);
             if (escAt > 0) {
                 m_App.m_TickStep = 1000;
@@ -368,7 +390,9 @@ protected:
             const bool emptied = block.m_Results.empty() &&
                                  GetParameterDouble(block.m_Params, kind.size, -1.0) == kind.page &&
                                  (m_App.m_LastStopped == kStoppedPageNotKept ||
-                                  m_App.m_LastStopped == kRefusedPageNotKept);
+                                  m_App.m_LastStopped == kRefusedPageNotKept ||
+                                  m_App.m_LastStopped == kStoppedPageInUndo ||
+                                  m_App.m_LastStopped == kRefusedPageInUndo);
             return emptied ? int{kEmptiedSaid} : int{kPageLost};
         }
         // Esc may come after a refusal in a tight group.
@@ -534,6 +558,7 @@ protected:
 
     std::vector<CPar*> m_Units;
     CPar* m_Signal = nullptr;
+    bool m_SnapshotsSeeTheDisk = false;
 };
 
 struct RoadRow {
@@ -564,7 +589,9 @@ struct FolderRow {
 
 const FolderRow kOnDisk{"on a disk", Folders::Disk};
 const FolderRow kFolderRows[] = {{"in memory, the cache folder on a disk", Folders::MemoryWithDisk},
-                                 {"in memory, no disk folder", Folders::MemoryOnly}};
+                                 {"in memory, no disk folder", Folders::MemoryOnly},
+                                 {"in memory, the cache folder read-only", Folders::CacheReadOnly},
+                                 {"in memory, the cache folder on a nearly full disk", Folders::CacheNearlyFull}};
 
 // The row of a road.
 constexpr RoadRow RowOf(Road road)
@@ -624,6 +651,12 @@ inline std::string CellName(const ::testing::TestParamInfo<RoomCell>& info)
     case Folders::MemoryOnly:
         name += "_InMemoryNoDisk";
         break;
+    case Folders::CacheReadOnly:
+        name += "_InMemoryCacheReadOnly";
+        break;
+    case Folders::CacheNearlyFull:
+        name += "_InMemoryCacheNearlyFull";
+        break;
     }
     return name;
 }
@@ -636,22 +669,24 @@ protected:
     bool WalkTheCell()
     {
         const RoomCell& cell = GetParam();
-        if (!MakeRunFolders(cell.folder.folders))
+        if (!MakeRunFolders(cell.folder.folders, cell.kind))
             return false;
         const RoadRow& row = cell.road;
         const int escAt =
             row.escAt == kMiddle ? (Looks(cell.kind) + 1) / 2 : row.escAt == kLast ? Looks(cell.kind) : row.escAt;
         std::cout << "The temporary folder " << cell.folder.name << ":\n";
-        // Where a disk folder can be had, the page goes there.
-        ExpectTheRoad(cell.kind, row.name, row.road, escAt, cell.folder.folders != Folders::MemoryOnly,
-                      cell.overFloor);
+        // Where a disk folder can be had, the page goes there: where it
+        // holds the page (a nearly full one need not hold a snapshot too).
+        const bool diskTakesThePage =
+            cell.folder.folders == Folders::Disk || cell.folder.folders == Folders::MemoryWithDisk;
+        ExpectTheRoad(cell.kind, row.name, row.road, escAt, diskTakesThePage, cell.overFloor);
         return true;
     }
 
     // The run's folders made where the row has them, the snapshots and
     // pages sent where the run sends them; false where this system has no
     // folder in memory to try.
-    bool MakeRunFolders(Folders folders)
+    bool MakeRunFolders(Folders folders, const PageKind& kind)
     {
         const std::string unique = std::to_string(::getpid());
         // A disk: the folder the tests run in (a build folder).
@@ -671,6 +706,26 @@ protected:
             // No disk folder: the user's cache folder is in memory too.
             cacheBase = folders == Folders::MemoryWithDisk ? (m_DiskBase / "cache" / "Qel").string()
                                                            : (m_MemoryBase / "cache" / "Qel").string();
+            if (folders == Folders::CacheReadOnly) {
+                const std::string readOnly = FolderFromEnvironment("QEL_ROOM_READONLY_DIR");
+                if (!readOnly.empty()) {
+                    cacheBase = (std::filesystem::path(readOnly) / "cache" / "Qel").string();
+                } else {
+                    std::ofstream(m_DiskBase / "file") << "a file, not a folder";
+                    cacheBase = (m_DiskBase / "file" / "cache" / "Qel").string();
+                }
+            }
+            if (folders == Folders::CacheNearlyFull) {
+                const std::string small = FolderFromEnvironment("QEL_ROOM_SMALL_DISK");
+                if (small.empty() || IsFolderInMemory(small))
+                    return false;
+                m_SmallDiskBase = std::filesystem::path(small) / ("room-" + unique);
+                std::filesystem::create_directories(m_SmallDiskBase, ec);
+                if (ec || !FillDiskTo(m_SmallDiskBase, (kind.snapshotMB * 3 / 2 + kNearlyFullMarginMB) << 20))
+                    return false;
+                cacheBase = (m_SmallDiskBase / "cache" / "Qel").string();
+                m_SnapshotsSeeTheDisk = true;
+            }
         }
         m_Folders = std::make_unique<CRunFolders>(tempBase, cacheBase, "Qel-");
         if (m_Folders->Pages().empty())
@@ -679,18 +734,44 @@ protected:
         MemoryFolderOfGroups() = m_Folders->PagesInMemory() ? m_Folders->Pages() : std::string();
         return true;
     }
+    // Fills the disk of `folder` with a file of its own until `freeBytes`
+    // are left to the user.
+    static bool FillDiskTo(const std::filesystem::path& folder, int64_t freeBytes)
+    {
+        std::error_code ec;
+        const std::filesystem::space_info space = std::filesystem::space(folder, ec);
+        if (ec || static_cast<int64_t>(space.available) < freeBytes)
+            return false;
+        const int64_t fill = static_cast<int64_t>(space.available) - freeBytes;
+        const std::string path = (folder / "ballast").string();
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0)
+            return false;
+        const bool ok = fill == 0 || ::posix_fallocate(fd, 0, fill) == 0;
+        ::close(fd);
+        return ok;
+    }
+
     void TearDown() override
     {
         MemoryFolderOfGroups().clear();
         m_Folders.reset();
         std::error_code ec;
+        if (!m_SmallDiskBase.empty())
+            std::filesystem::remove_all(m_SmallDiskBase, ec);
         std::filesystem::remove_all(m_DiskBase, ec);
         std::filesystem::remove_all(m_MemoryBase, ec);
         PageRoadsRoomTest::TearDown();
     }
 
+    // The nearly full disk holds a snapshot of the page with this much
+    // left, as the one did (138 MB free for a page of 103 MB on a
+    // disk of 200 MB), but not the page a second time: the page file,
+    // which looks a slice (8 MB) ahead as it grows, holds the page alone.
+    static constexpr int64_t kNearlyFullMarginMB = 16;
     std::filesystem::path m_DiskBase;
     std::filesystem::path m_MemoryBase;
+    std::filesystem::path m_SmallDiskBase;
     std::unique_ptr<CRunFolders> m_Folders;
 };
 

@@ -22,6 +22,10 @@ TEST(CalculationEndNote, SaysWhatTheWindowHolds)
                               "enough memory, and the disk could not hold it), so the window is empty."},
         {kRefusedPageNotGivenBack,
          "Calculation of Rate Histograms refused: the page before it could not be given back, so the window is empty."},
+        {kStoppedPageInUndo, "Calculation of Rate Histograms stopped: the page before it could not be kept beside it "
+                             "(not enough memory), so the window is empty; Undo brings it back."},
+        {kRefusedPageInUndo, "Calculation of Rate Histograms refused: the page before it could not be kept beside it "
+                             "(not enough memory), so the window is empty; Undo brings it back."},
     };
     for (const auto& row : rows)
         EXPECT_EQ(CalculationEndNote("Rate Histograms", row.how), row.note) << row.how;
