@@ -3,12 +3,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -61,6 +64,130 @@ bool MakePrivateFolder(const std::string& path, std::string* error)
 }
 
 namespace {
+
+// The longest machine part of a held folder's name.
+constexpr size_t kHostPartLength = 40;
+
+// FNV-1a: the same figure for the same text in every version and build.
+std::uint64_t TextHash(std::string_view text)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+std::string HexDigits(std::uint64_t value, int digits)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text(static_cast<size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, value >>= 4)
+        text[static_cast<size_t>(i)] = kDigits[value & 15];
+    return text;
+}
+
+bool IsAsciiLetterOrDigit(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// The names a machine has before one is given to it, alike on many.
+bool IsUnnamedHost(const std::string& host)
+{
+    static const char* const kNames[] = {"", "localhost", "localhost.localdomain", "localhost4",
+        "localhost4.localdomain4", "localhost6", "localhost6.localdomain6", "(none)", "(unknown)"};
+    for (const char* name : kNames)
+        if (host == name)
+            return true;
+    return false;
+}
+
+// A machine id as systemd and D-Bus keep it: 32 hexadecimal digits.
+bool IsMachineId(const std::string& id)
+{
+    if (id.size() != 32)
+        return false;
+    for (const char c : id)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+            return false;
+    return true;
+}
+
+// This machine's id; empty where it has none.
+std::string ReadMachineId()
+{
+    for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char text[64] = {};
+        const ssize_t n = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        std::string id(text, n > 0 ? static_cast<size_t>(n) : 0);
+        while (!id.empty() && (id.back() == '\n' || id.back() == ' ' || id.back() == '\r'))
+            id.pop_back();
+        if (IsMachineId(id))
+            return id;
+    }
+    return {};
+}
+
+std::string HostNameNow()
+{
+    char name[HOST_NAME_MAX + 2] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        return {};
+    return name;
+}
+
+} // namespace
+
+std::string FolderHostName(const std::string& hostName, const std::string& machineId)
+{
+    // Letters, digits and dots after the first character stay, and a '-'
+    // becomes '_', which keeps '-' for the end of the part. Anything else
+    // (a '_' of its own, a '/', a leading dot, a letter outside ASCII)
+    // alters the name, and so does a name longer than the part: the part
+    // is then its beginning and a hash of the whole name, so that two
+    // machines whose names differ only there are still told apart.
+    std::string part;
+    bool altered = false;
+    for (const char c : hostName) {
+        if (IsAsciiLetterOrDigit(c) || (c == '.' && !part.empty()))
+            part += c;
+        else if (c == '-')
+            part += '_';
+        else {
+            part += '_';
+            altered = true;
+        }
+    }
+    if (altered || part.size() > kHostPartLength)
+        part = part.substr(0, kHostPartLength - 9) + "_" + HexDigits(TextHash(hostName), 8);
+    // A machine that was never named, or that has no name at all, goes by
+    // its id (through a hash: the id itself is not for others to see).
+    if (IsUnnamedHost(hostName) && IsMachineId(machineId))
+        part = (part.empty() ? std::string("unnamed") : part).substr(0, kHostPartLength - 13) + "_"
+               + HexDigits(TextHash("Qel held folder " + machineId), 12);
+    return part.empty() ? std::string("unnamed") : part;
+}
+
+std::string ThisFolderHostName()
+{
+    const std::string host = HostNameNow();
+    return FolderHostName(host, IsUnnamedHost(host) ? ReadMachineId() : std::string());
+}
+
+namespace {
+
+// Where a held folder of `prefix` made on this machine is named:
+// "<prefix><machine>-", then six characters.
+std::string ThisHostPrefix(const std::string& prefix)
+{
+    return prefix + ThisFolderHostName() + "-";
+}
 
 // The file that marks a held folder under its own name.
 const char kHeldMark[] = ".held";
@@ -202,8 +329,9 @@ void (*CHeldFolder::s_Step)(const char* step) = nullptr;
 
 CHeldFolder::CHeldFolder(const std::string& base, const std::string& prefix)
 {
+    const std::string stem = ThisHostPrefix(prefix);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string passing = base + "/" + PassingName(prefix) + "XXXXXX";
+        std::string passing = base + "/" + PassingName(stem) + "XXXXXX";
         if (!::mkdtemp(passing.data())) {
             m_Error = std::strerror(errno);
             return;
@@ -273,11 +401,23 @@ int RemoveAbandonedFolders(const std::string& base, const std::string& prefix)
     DIR* dir = ::opendir(base.c_str());
     if (!dir)
         return 0;
+    // A lock is seen on the machine that took it alone where a folder is
+    // shared by machines that keep their locks to themselves (a home on
+    // NFS mounted nolock or local_lock): only this machine's folders are
+    // told apart by their lock. Earlier versions named theirs without the
+    // machine ("<prefix>XXXXXX"), so those may be another machine's: they
+    // are looked at only in a folder kept in memory, which is this
+    // machine's own.
+    const std::string own = ThisHostPrefix(prefix);
+    const bool former = IsFolderInMemory(base);
+    const auto isPassing = [&](const std::string& name) {
+        return IsHeldFolderName(name, PassingName(own)) || (former && IsHeldFolderName(name, PassingName(prefix)));
+    };
     std::vector<std::string> names;
-    const std::string passingPrefix = PassingName(prefix);
     while (const dirent* entry = ::readdir(dir)) {
-        if (IsHeldFolderName(entry->d_name, prefix) || IsHeldFolderName(entry->d_name, passingPrefix))
-            names.push_back(entry->d_name);
+        const std::string name = entry->d_name;
+        if (IsHeldFolderName(name, own) || (former && IsHeldFolderName(name, prefix)) || isPassing(name))
+            names.push_back(name);
     }
     ::closedir(dir);
     int removed = 0;
@@ -295,10 +435,9 @@ int RemoveAbandonedFolders(const std::string& base, const std::string& prefix)
             // Under its own name, an unmarked folder stays: one of the
             // user's named alike, or of a program that holds no lock on its
             // folder. Under the passing name, the name says it is held.
-            const bool passing = IsHeldFolderName(name, passingPrefix);
-            if (passing ? RemoveHeldFolder(fd, path)
-                        : ::faccessat(fd, kHeldMark, F_OK, AT_SYMLINK_NOFOLLOW) == 0
-                              && RemoveUnderPassingName(fd, base, name))
+            if (isPassing(name) ? RemoveHeldFolder(fd, path)
+                                : ::faccessat(fd, kHeldMark, F_OK, AT_SYMLINK_NOFOLLOW) == 0
+                                      && RemoveUnderPassingName(fd, base, name))
                 ++removed;
         }
         ::close(fd);

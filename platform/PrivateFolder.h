@@ -15,15 +15,29 @@ bool MakeFolderPath(const std::string& path, std::string* error = nullptr);
 // of this user, and is narrowed to 0700 when it let others in.
 bool MakePrivateFolder(const std::string& path, std::string* error = nullptr);
 
+// The part of a held folder's name that names the machine it was made on,
+// from the machine's host name (gethostname) and its machine id
+// (/etc/machine-id): ASCII letters, digits, '.' and '_', never a leading
+// dot, never '-', at most 40 characters, never empty. A '-' of the name
+// becomes '_'; a name that had to change otherwise, or was too long, keeps
+// its beginning and a hash of the whole name. A machine without a name of
+// its own ("localhost", none) adds a hash of its id where it has one.
+std::string FolderHostName(const std::string& hostName, const std::string& machineId);
+// The same for this machine, as it is named now.
+std::string ThisFolderHostName();
+
 // A private folder (0700) that this process holds while it lives:
-// "<base>/<prefix>" and six characters, locked (flock) from the moment it is
-// made until it goes with what it holds. It is made as ".<prefix>XXXXXX",
-// marked (".held") and locked there, and only then takes its name; it goes
-// back to the dotted name before it is emptied, and its mark goes last. A
-// process killed at any moment leaves a folder that says it is held, by its
-// dotted name or its mark; RemoveAbandonedFolders removes those whose lock
-// can be taken, whatever process made them (in whatever process-id
-// namespace). The lock is not handed to programs it starts.
+// "<base>/<prefix><machine>-" and six characters (the machine as
+// ThisFolderHostName gives it; a prefix ends with '-', so no prefix's
+// folders are taken for another's), locked (flock) from the moment it is
+// made until it goes with what it holds. It is made under the same name
+// with a dot before it, marked (".held") and locked there, and only then
+// takes its name; it goes back to the dotted name before it is emptied,
+// and its mark goes last. A process killed at any moment leaves a folder
+// that says it is held, by its dotted name or its mark;
+// RemoveAbandonedFolders removes those of this machine whose lock can be
+// taken, whatever process made them (in whatever process-id namespace). The
+// lock is not handed to programs it starts.
 class CHeldFolder {
 public:
     CHeldFolder(const std::string& base, const std::string& prefix);
@@ -47,12 +61,19 @@ private:
     int m_Fd = -1;
 };
 
-// Removes from `base` the folders "<prefix>XXXXXX" and ".<prefix>XXXXXX" of
-// this user that no process holds any more, with what they hold, however
-// deep; returns how many went. A folder whose lock cannot be tried stays,
-// and so does one under the undotted name that lacks the mark every held
-// folder has before it takes that name (".held"): a folder of the user's
-// named alike, or of a program that holds no lock on its folder.
+// Removes from `base` the held folders of `prefix` made on this machine
+// ("<prefix><machine>-XXXXXX", dotted or not) of this user that no process
+// holds any more, with what they hold, however deep; returns how many
+// went. A folder of another machine stays, whatever its lock says: where
+// machines share a folder but keep their locks to themselves (a home on
+// NFS mounted nolock), a lock taken there is not seen here. A folder whose
+// lock cannot be tried stays, and so does one under the undotted name that
+// lacks the mark every held folder has before it takes that name (".held"):
+// a folder of the user's named alike, or of a program that holds no lock on
+// its folder. Folders that earlier versions named without the machine
+// ("<prefix>XXXXXX", dotted or not) may be another machine's: they go (by
+// the same rules) only where `base` is kept in memory, which no other
+// machine reaches, and stay elsewhere.
 int RemoveAbandonedFolders(const std::string& base, const std::string& prefix);
 
 // True where what is written under `path` is kept in memory (tmpfs, ramfs):
@@ -64,16 +85,17 @@ bool IsFolderInMemory(const std::string& path);
 // ~/.cache/Qel; empty without either.
 std::string UserCacheFolder();
 
-// The folders of one run. Its temporary folder is a held folder
-// "<prefix>XXXXXX" in `tempBase` (the system's temporary folder). A page that
+// The folders of one run. Its temporary folder is a held folder of
+// `prefix` in `tempBase` (the system's temporary folder). A page that
 // gives way to a computation and the undo snapshots go to a disk folder:
 // the temporary folder itself where it is on a disk; where it is kept in
 // memory (a tmpfs /tmp), where they would take the very memory they were
 // to spare, a held folder of the same kind in `cacheBase` (the user's cache
 // folder, made 0700 where missing), held and removed as the temporary
 // folder is; where no disk folder can be had, the temporary folder all the
-// same. The folders that runs which ended without their exit left in
-// `cacheBase` go first, whether this run needs one there or not.
+// same. The folders that runs on this machine which ended without their
+// exit left in `cacheBase` go first, whether this run needs one there or
+// not.
 class CRunFolders {
 public:
     CRunFolders(const std::string& tempBase, const std::string& cacheBase, const std::string& prefix);

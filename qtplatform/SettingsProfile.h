@@ -21,7 +21,7 @@
 int RemoveLeftSettingsWrites(const QString& iniPath);
 
 // Settings are read in a private copy of their file, in a folder of its own
-// in the temporary folder ("qel-settings-XXXXXX", held while it lives); a
+// in the temporary folder ("qel-settings-<machine>-XXXXXX", held while it lives); a
 // process killed meanwhile leaves that folder. Removes those that no process
 // holds any more (of whatever process, in whatever process-id namespace);
 // every first read of a settings file in a process does it. Returns how

@@ -94,7 +94,7 @@ std::string SrpSocketPath(const std::string& linkFolder, long pid);
 // folder: the process is gone, or nothing listens there any more.
 void RemoveStaleSrpSockets(const std::string& linkFolder);
 // The private 0700 folder of one editor process inside the link folder
-// ("editor-XXXXXX"), held while it lives (a kill leaves it to the next start
+// ("editor-<machine>-XXXXXX"), held while it lives (a kill leaves it to the next start
 // of an editor or of Velmora, RemoveLeftEditorFolders); null on failure.
 inline constexpr const char kEditorFolderPrefix[] = "editor-";
 std::unique_ptr<CHeldFolder> SrpEditorFolder(const std::string& linkFolder);

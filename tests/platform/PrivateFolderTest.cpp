@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <sched.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -183,6 +186,226 @@ TEST_F(PrivateFolderTest, WhatAKillAtAnyStepLeavesTheNextStartRemoves)
         EXPECT_TRUE(fs::exists(live.Path() + "/.held"));
     }
     EXPECT_TRUE(fs::exists(base / "run-mine00" / "notes.txt"));
+}
+
+// The machine's part of a held folder's name is safe in a file name
+// (ASCII letters, digits, '.' and '_'; no leading dot; no '-', which ends
+// it; 1 to 40 characters), names two machines apart wherever their host
+// names differ (also past 40 characters, in a letter outside ASCII or in a
+// character that has to go), and a machine without a name of its own by
+// its id. It stays the same from version to version: another would leave
+// the folders of runs killed before to no one.
+TEST(FolderHostName, IsSafeInANameAndTellsMachinesApart)
+{
+    const std::string id1 = "0123456789abcdef0123456789abcdef";
+    const std::string id2 = "fedcba9876543210fedcba9876543210";
+    const std::string longName(64, 'n');
+    struct Row {
+        std::string host;
+        std::string id;
+        std::string expected; // empty: only safe
+    } rows[] = {
+        {"lab-pc-1", "", "lab_pc_1"},
+        {"node1.lab.example.org", id1, "node1.lab.example.org"},
+        {"a/b", "", "a_b_0468cf61"},
+        {"localhost", id1, "localhost_46bb3b03eb5c"},
+        {"localhost", "", "localhost"},
+        {"", "", "unnamed"},
+        {"", id2, ""},
+        {"(none)", id2, ""},
+        {"localhost.localdomain", id2, ""},
+        {".hidden", "", ""},
+        {"../..", "", ""},
+        {"a_b", "", ""},
+        {"a b\n", "", ""},
+        {"\xd0\xbb\xd0\xb0\xd0\xb1-1", "", ""},
+        {longName, "", ""},
+        {longName + ".example.org", "", ""},
+        {"-", "", ""},
+    };
+    std::vector<std::string> parts;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.host + " / " + row.id);
+        const std::string part = FolderHostName(row.host, row.id);
+        if (!row.expected.empty()) {
+            EXPECT_EQ(part, row.expected);
+        }
+        EXPECT_EQ(FolderHostName(row.host, row.id), part);
+        EXPECT_FALSE(part.empty());
+        EXPECT_LE(part.size(), 40u);
+        EXPECT_NE(part.front(), '.');
+        for (const char c : part)
+            EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
+                        || c == '_')
+                << part;
+        parts.push_back(part);
+    }
+    // Every row above is another machine.
+    std::sort(parts.begin(), parts.end());
+    const auto shared = std::adjacent_find(parts.begin(), parts.end());
+    EXPECT_EQ(shared, parts.end()) << "two machines share " << (shared == parts.end() ? std::string() : *shared);
+    EXPECT_NE(FolderHostName(longName + "1", ""), FolderHostName(longName + "2", ""));
+    EXPECT_NE(FolderHostName("a-b", ""), FolderHostName("a_b", ""));
+    EXPECT_NE(FolderHostName("\xd0\xbb\xd0\xb0\xd0\xb1", ""), FolderHostName("\xd0\xba\xd0\xb0\xd0\xb1", ""));
+    EXPECT_NE(FolderHostName("localhost", id1), FolderHostName("localhost", id2));
+    EXPECT_NE(FolderHostName("", id1), FolderHostName("", id2));
+    // An id that is not one, or that a named machine does not need, changes nothing.
+    EXPECT_EQ(FolderHostName("localhost", "not an id"), "localhost");
+    EXPECT_EQ(FolderHostName("vm", id1), FolderHostName("vm", id2));
+    EXPECT_EQ(ThisFolderHostName(), ThisFolderHostName());
+}
+
+// Runs body in a child that has a host name of its own, `host`: in a
+// name space of its own for it (as root; else as the same user in a user
+// name space of its own). "no host name of its own" where none may be had.
+std::string OnHost(const std::string& host, const std::function<std::string()>& body)
+{
+    return InChild([&] {
+        const std::string none = "no host name of its own";
+        if (::unshare(CLONE_NEWUTS) != 0) {
+            const std::string uid = std::to_string(::geteuid());
+            const std::string gid = std::to_string(::getegid());
+            if (::unshare(CLONE_NEWUSER | CLONE_NEWUTS) != 0)
+                return none;
+            std::ofstream("/proc/self/uid_map") << uid << " " << uid << " 1";
+            std::ofstream("/proc/self/setgroups") << "deny";
+            std::ofstream("/proc/self/gid_map") << gid << " " << gid << " 1";
+        }
+        if (::sethostname(host.data(), host.size()) != 0)
+            return none;
+        return body();
+    });
+}
+
+// A held folder's name without the six characters that make it unique, and
+// without the dot of its passing name.
+std::string Stem(std::string name)
+{
+    if (!name.empty() && name[0] == '.')
+        name.erase(0, 1);
+    return name.substr(0, name.size() - 6);
+}
+
+// A home shared by two machines whose locks stay on each machine (NFS
+// mounted nolock or local_lock): the lock of a run on the other machine is
+// not seen here, whether that run lives or not. A start removes what runs
+// of its own machine left, at any step, and never a folder of another
+// machine's run, at any step; that machine's own next start removes those.
+TEST_F(PrivateFolderTest, AStartRemovesOnlyWhatRunsOfItsOwnMachineLeft)
+{
+    const fs::path base = m_Root / "shared";
+    fs::create_directory(base);
+    std::vector<std::string> steps = {"made", "marked", "living", "going"};
+    for (const std::string& step : steps) {
+        SCOPED_TRACE(step);
+        static std::string s_Step;
+        s_Step = step;
+        const std::string report = OnHost("lab-b", [&] {
+            CHeldFolder::s_Step = [](const char* at) {
+                if (s_Step == at)
+                    ::raise(SIGKILL);
+            };
+            {
+                CHeldFolder folder(base.string(), "run-");
+                std::ofstream(folder.Path() + "/1_1_1.tmp") << "snapshot";
+                if (s_Step == "living")
+                    ::raise(SIGKILL);
+            }
+            return std::string("ended");
+        });
+        if (report == "no host name of its own")
+            GTEST_SKIP() << report;
+        ASSERT_EQ(report, "killed");
+    }
+    const std::vector<std::string> others = Names(base);
+    ASSERT_EQ(others.size(), steps.size());
+    // Killed here while it lived.
+    ASSERT_EQ(InChild([&] {
+        CHeldFolder folder(base.string(), "run-");
+        std::ofstream(folder.Path() + "/1_1_1.tmp") << "snapshot";
+        ::raise(SIGKILL);
+        return std::string("ended");
+    }),
+              "killed");
+    std::string here;
+    for (const std::string& name : Names(base))
+        if (std::find(others.begin(), others.end(), name) == others.end())
+            here = name;
+    ASSERT_FALSE(here.empty());
+    // The two machines' folders are named apart; one machine names its own
+    // alike at every step.
+    for (const std::string& other : others)
+        EXPECT_EQ(Stem(other), Stem(others.front())) << other;
+    EXPECT_NE(Stem(here), Stem(others.front()));
+    EXPECT_EQ(Stem(others.front()), "run-" + FolderHostName("lab-b", "") + "-");
+    EXPECT_EQ(Stem(here), "run-" + ThisFolderHostName() + "-");
+
+    EXPECT_EQ(RemoveAbandonedFolders(base.string(), "run-"), 1);
+    std::vector<std::string> left = Names(base);
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> kept = others;
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(left, kept) << "a folder of the other machine went";
+    EXPECT_EQ(OnHost("lab-b", [&] { return std::to_string(RemoveAbandonedFolders(base.string(), "run-")); }),
+              std::to_string(steps.size()));
+    EXPECT_TRUE(Names(base).empty());
+}
+
+// Prefixes that begin alike ("qel-", "qel-settings-") share a folder: a
+// machine whose name is another's with the longer prefix's rest before it
+// does not take that machine's folders of the longer prefix for its own of
+// the shorter.
+TEST_F(PrivateFolderTest, AMachineNamedAlikeDoesNotTakeAnotherPrefixsFolders)
+{
+    const fs::path base = m_Root / "tmp";
+    fs::create_directory(base);
+    const std::string killed = OnHost("lab", [&] {
+        CHeldFolder folder(base.string(), "qel-settings-");
+        ::raise(SIGKILL);
+        return std::string("ended");
+    });
+    if (killed == "no host name of its own")
+        GTEST_SKIP() << killed;
+    ASSERT_EQ(killed, "killed");
+    const auto sweep = [&](const char* host, const char* prefix) {
+        return OnHost(host, [&] { return std::to_string(RemoveAbandonedFolders(base.string(), prefix)); });
+    };
+    EXPECT_EQ(sweep("settings-lab", "qel-"), "0");
+    EXPECT_EQ(Names(base).size(), 1u);
+    EXPECT_EQ(sweep("lab", "qel-settings-"), "1");
+    EXPECT_TRUE(Names(base).empty());
+}
+
+// Earlier versions named their folders without the machine
+// ("run-XXXXXX"): such a folder may be one of a run on another machine
+// that shares the folder, whose lock is not seen here. It goes, when its
+// lock can be taken, only from a folder kept in memory, which no other
+// machine reaches; elsewhere it stays.
+TEST_F(PrivateFolderTest, AFolderNamedWithoutItsMachineGoesOnlyFromAFolderInMemory)
+{
+    const fs::path memory = fs::path("/dev/shm") / ("qel-former-" + std::to_string(::getpid()));
+    std::error_code ec;
+    fs::create_directories(memory, ec);
+    if (ec || !IsFolderInMemory(memory.string()))
+        GTEST_SKIP() << "no folder in memory on this system";
+    for (const fs::path& base : {m_Root / "disk", memory}) {
+        SCOPED_TRACE(base.string());
+        fs::create_directories(base);
+        // Left under its own name, marked; under its passing name; and a
+        // folder of the user's named alike.
+        for (const char* name : {"run-Ab12Cd", ".run-Xy34Zw", "run-mine00"}) {
+            fs::create_directory(base / name);
+            ::chmod((base / name).c_str(), 0700);
+            std::ofstream(base / name / "1_1_1.tmp") << "snapshot";
+        }
+        std::ofstream(base / "run-Ab12Cd" / ".held");
+        const bool inMemory = base == memory;
+        EXPECT_EQ(RemoveAbandonedFolders(base.string(), "run-"), inMemory ? 2 : 0);
+        EXPECT_EQ(fs::exists(base / "run-Ab12Cd" / "1_1_1.tmp"), !inMemory);
+        EXPECT_EQ(fs::exists(base / ".run-Xy34Zw" / "1_1_1.tmp"), !inMemory);
+        EXPECT_TRUE(fs::exists(base / "run-mine00" / "1_1_1.tmp"));
+    }
+    fs::remove_all(memory, ec);
 }
 
 // The run's pages and undo snapshots go to a disk: to its temporary folder
