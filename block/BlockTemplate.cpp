@@ -589,7 +589,13 @@ bool CBlock::HasRoomForSnapshot(std::uint64_t estimate) const
     std::uint64_t available = 0, total = 0;
     if (!m_FreeSpaceQuery(folder, available, total) || total == 0)
         return true;
-    // The rule the page file asks by too.
+    // A disk with less than a twentieth free takes no snapshot, nor one
+    // that would leave less than a twenty-fifth; and beside that the rule
+    // the page file asks by, so neither takes the room the other keeps.
+    if (available * 100 / total < 5)
+        return false;
+    if (0.04 * static_cast<double>(total) > static_cast<double>(available) - static_cast<double>(estimate))
+        return false;
     return DiskHoldsMore(available, total, estimate);
 }
 
