@@ -52,15 +52,8 @@ TEST_F(PageRoadsRoomTest, TheIssuesRowInARealMemoryGroup)
     constexpr double kSeconds = 161.0;
     m_Doc->m_EndTick = static_cast<int32_t>(kSeconds * m_Doc->m_TimestampFrequency);
     std::vector<CPar*> units;
-    for (int i = 0; i < 8; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "Cell%02da", i + 1);
-        auto* neuron = new CPar(name, m_Doc->m_TimestampFrequency, 0);
-        for (int32_t t = 53 + 17 * i; t < m_Doc->m_EndTick; t += 181 + 23 * i)
-            neuron->m_Timestamps.push_back(t);
-        m_Doc->m_Neurons.push_back(neuron);
-        units.push_back(neuron);
-    }
+    for (int i = 0; i < 8; ++i)
+        units.push_back(AddNeuron("Cell%02da", i + 1, 53 + 17 * i, 181 + 23 * i));
     m_Doc->UpdateVariableLists(SELECT_NEURONS);
     const CRunFolders folders(tempBase, cacheBase, "Qel-");
     ASSERT_FALSE(folders.Pages().empty());

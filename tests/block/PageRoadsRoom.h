@@ -207,18 +207,24 @@ inline std::string Runs(const std::vector<std::pair<int64_t, int>>& table, int c
 
 class PageRoadsRoomTest : public BlockTest {
 protected:
+    // A neuron of the document (its name `pattern` with `number`) firing
+    // from tick `first` every `every` ticks to the document's end.
+    CPar* AddNeuron(const char* pattern, int number, int32_t first, int32_t every)
+    {
+        char name[16];
+        std::snprintf(name, sizeof name, pattern, number);
+        auto* neuron = new CPar(name, m_Doc->m_TimestampFrequency, 0);
+        for (int32_t t = first; t < m_Doc->m_EndTick; t += every)
+            neuron->m_Timestamps.push_back(t);
+        m_Doc->m_Neurons.push_back(neuron);
+        return neuron;
+    }
+
     PageRoadsRoomTest()
     {
         // The trial bin counts' neurons and the spectrogram's signal.
-        for (int i = 0; i < kTrialNeurons; ++i) {
-            char name[16];
-            std::snprintf(name, sizeof name, "Unit%02da", i + 1);
-            auto* neuron = new CPar(name, m_Doc->m_TimestampFrequency, 0);
-            for (int32_t t = 101 + 37 * i; t < m_Doc->m_EndTick; t += 613 + 7 * i)
-                neuron->m_Timestamps.push_back(t);
-            m_Doc->m_Neurons.push_back(neuron);
-            m_Units.push_back(neuron);
-        }
+        for (int i = 0; i < kTrialNeurons; ++i)
+            m_Units.push_back(AddNeuron("Unit%02da", i + 1, 101 + 37 * i, 613 + 7 * i));
         m_Signal = new CPar("AD02", PAR_CONTINUOUS);
         m_Signal->m_Value = m_Doc->m_TimestampFrequency;
         m_Signal->m_Y = kSignalRate;
