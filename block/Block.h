@@ -451,6 +451,9 @@ private:
     // of the undo list (`step` its length then): dropped, with its file;
     // whether it holds its page.
     bool DropChangeStep(size_t step);
+    // Does the list (ApplyParameterList's, its block entries from
+    // `blockEntry` on) change the title or a block entry?
+    bool ChangesMoreThanParameters(const CParList& list, size_t blockEntry);
     bool ChangeStepHoldsPage(size_t step) const;
 
     std::vector<CGraphRecord> m_GraphRecords;

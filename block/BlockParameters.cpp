@@ -8,6 +8,7 @@
 #include <iterator>
 #include <utility>
 
+#include "analyses/AnalysisDescriptors.h"
 #include "analyses/AnalysisTypes.h"
 #include "analyses/DefaultParameters.h"
 #include "analyses/DocAnalyses.h"
@@ -94,6 +95,27 @@ void CBlock::FillParameterList(CParList& list)
     }
 }
 
+bool CBlock::ChangesMoreThanParameters(const CParList& list, size_t blockEntry)
+{
+    const CPar* title = nullptr;
+    for (size_t i = 1; i <= blockEntry; ++i)
+        if (list[i] && list[i]->m_Name == ParamName::kTitle)
+            title = list[i];
+    if ((title ? title->m_Text : std::string()) != m_TitleText)
+        return true;
+    CParList now;
+    FillParameterList(now);
+    const size_t nowEntry = BlockEntryIndex(now);
+    bool differs = nowEntry + kBlockEntryCount >= now.size();
+    for (size_t k = 1; !differs && k <= kBlockEntryCount; ++k) {
+        const CPar* a = list[blockEntry + k];
+        const CPar* b = now[nowEntry + k];
+        differs = !b || a->m_IntValue != b->m_IntValue || a->m_Value != b->m_Value || a->m_Text != b->m_Text;
+    }
+    DeleteParameters(now);
+    return differs;
+}
+
 void CBlock::ApplyParameterList(CParList& list)
 {
     const size_t blockEntry = BlockEntryIndex(list);
@@ -106,20 +128,35 @@ void CBlock::ApplyParameterList(CParList& list)
     // A change that its own checks refuse (a Bin the analysis does not
     // take) takes nothing, not even an undo step of the page it would
     // replace: it is refused with their reason, the page as it was.
+    // They see the X range the computation will use: on Auto, the
+    // document's, whatever the list holds.
     const int type = GetAnalysisFunctionChoiceNumber(*list.front());
     bool refused = false;
     if (m_ApplyRecalculates && m_pDoc) {
         ParList params;
         for (size_t i = 1; i <= blockEntry; ++i)
             if (list[i])
-                params.push_back(list[i]);
+                params.push_back(list[i]->Clone());
+        if (DescribeAnalysis(type).m_RangeTypeChoice && GetParameterInt(params, ParamName::kXMinXMaxType, 1) == 0 &&
+            ::FindParameter(params, ParamName::kXMinSec) && ::FindParameter(params, ParamName::kXMaxSec)) {
+            SetParameterDouble(params, ParamName::kXMinSec, m_pDoc->TicksToSeconds(m_pDoc->m_StartTick));
+            SetParameterDouble(params, ParamName::kXMaxSec, m_pDoc->TicksToSeconds(m_pDoc->m_EndTick));
+        }
         m_pDoc->m_LastError.clear();
         refused = !CheckAnalysis(*m_pDoc, type, params, GetValidView());
+        DeleteParameters(params);
     }
-    if (!m_ApplyRecalculates)
+    // What a refused or stopped computation gives back is the page's
+    // parameters and results: a change of anything else (the type, the
+    // title, the layout) keeps its step, the way back to the page before.
+    const bool onlyParameters = type == m_Type && !ChangesMoreThanParameters(list, blockEntry);
+    if (!m_ApplyRecalculates) {
         SaveUndoSnapshot(0);
-    else if (!refused)
+    } else if (!refused || !onlyParameters) {
         SaveChangeSnapshot();
+        if (!onlyParameters)
+            m_ChangeStep = 0;
+    }
     m_Type = type;
     DeleteParameters(m_Params);
     m_TitleText.clear();
