@@ -26,6 +26,7 @@ constexpr size_t kMostKeptBytes = static_cast<size_t>(INT_MAX) & ~size_t{4095};
 std::atomic<bool> g_Applied{false};
 std::atomic<size_t> g_Kept{kKeptFreeHeapBytes};
 std::atomic<unsigned> g_Releases{0};
+std::atomic<size_t> g_PreparedBlocks{0};
 
 // The heap keeps up to `bytes` free at its top from now on.
 void KeepFreeHeap(size_t bytes)
@@ -107,27 +108,31 @@ size_t PrepareHeap(size_t bytes)
     const size_t keep = std::min({MemoryPolicyShare(), kMostKeptBytes, bytes + bytes / 2});
     if (keep > g_Kept)
         KeepFreeHeap(keep);
-    size_t want = std::min(bytes, g_Kept / 3 * 2);
+    const size_t want = std::min(bytes, g_Kept / 3 * 2);
 #if defined(__GLIBC__)
-    // Free chunks below the top are taken first; what they hold needs no
-    // preparing here (their pages come in as they are written).
+    // Free chunks below the top (an earlier document's, or a run's freed
+    // behind a small block made while that run stood) are taken before the
+    // top, by the run as by the blocks here: what they hold is the run's
+    // whatever their size, and the top grows by the rest only (preparing
+    // the whole size at the top as well would raise the peak by them).
     const struct mallinfo2 info = mallinfo2();
     const size_t below = info.fordblks > info.keepcost ? info.fordblks - info.keepcost : 0;
     const size_t held = std::min(want, below);
-    want -= held;
-    // Blocks under the mapping threshold come from the heap; freed together
-    // they join its free top again, which the policy keeps. A block that
-    // lands in one of those free chunks below the top (they are taken
-    // first) adds nothing to what the run will find: only the blocks that
-    // grow the top count.
+    // The blocks bring the pages in wherever the run's memory lies: first
+    // in the chunks below (`heldLeft` of them), then at the top (`left`).
+    // They are as big whether they land below or at the top, so a free
+    // part takes as many of them behind a small block that stays as at
+    // the top. Blocks under the mapping threshold come from the heap;
+    // freed together they join their chunks and the free top again, which
+    // the policy keeps.
     constexpr size_t kBlock = std::min<size_t>(size_t{16} << 20, kOwnMappingBytes / 2);
     const char* topStart = static_cast<const char*>(::sbrk(0)) - info.keepcost;
-    size_t left = want;
+    size_t heldLeft = held;
+    size_t left = want - held;
     std::vector<void*> blocks;
-    blocks.reserve(left / kBlock + 1);
-    while (left > 0) {
-        // Never a small block, which any of many small free chunks would take.
-        const size_t n = std::min(std::max(left, size_t{1} << 20), kBlock);
+    blocks.reserve(want / kBlock + 2);
+    while (heldLeft + left > 0) {
+        size_t n = std::min(heldLeft + left, kBlock);
         // Taking in a few hundred MB can take seconds: the events are
         // handled as it goes, and a stopped calculation needs no more.
         if (CalculationStopped(n / 64))
@@ -135,14 +140,33 @@ size_t PrepareHeap(size_t bytes)
         void* block = std::malloc(n);
         if (!block)
             break;
+        if (static_cast<const char*>(block) < topStart) {
+            const size_t fromHeld = std::min(heldLeft, n);
+            const size_t fromTop = std::min(left, n - fromHeld);
+            heldLeft -= fromHeld;
+            left -= fromTop;
+            n = fromHeld + fromTop;
+        } else if (left == 0) {
+            // No chunk below holds a block of this size: what is left
+            // there is counted, its pages come in as the run writes them.
+            std::free(block);
+            break;
+        } else {
+            // Cut to what the top still needs; the rest joins the top.
+            if (n > left) {
+                n = left;
+                if (void* cut = std::realloc(block, n))
+                    block = cut;
+            }
+            left -= n;
+        }
         blocks.push_back(block);
         PopulatePages(block, n);
-        if (static_cast<const char*>(block) >= topStart)
-            left -= std::min(left, n);
+        ++g_PreparedBlocks;
     }
     for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
         std::free(*it);
-    return held + want - left;
+    return want - left;
 #else
     (void)want;
     return 0;
@@ -168,3 +192,5 @@ size_t FreeHeapBytes()
 }
 
 unsigned FreeMemoryReleases() { return g_Releases; }
+
+size_t PreparedHeapBlocks() { return g_PreparedBlocks; }

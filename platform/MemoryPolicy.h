@@ -38,7 +38,11 @@ size_t KeptFreeHeapBytes();
 // microseconds: a first spectrogram of 10^7 samples took some 27,000 of
 // them, ten times the work itself. Here the pages come in a few calls, as
 // huge pages where the system gives them. Memory the heap already keeps
-// free is used first and costs nothing. A smaller run lowers what is kept
+// free, at its top or behind a block that stays, is taken first: it counts
+// and its pages come in as the top's do, in blocks as big wherever they
+// land, so what is asked does not depend on where it lies; pages already
+// in place cost next to nothing. A smaller run does not lower what is
+// kept.
 // Returns the free bytes the heap now holds for the run: 0 in a process
 // without the policy, whose allocator keeps nothing.
 size_t PrepareHeap(size_t bytes);
@@ -60,3 +64,7 @@ size_t FreeHeapBytes();
 // How many times the free heap was handed back (ReleaseFreeMemory) so far:
 // after that, free heap counted before may no longer be in place.
 unsigned FreeMemoryReleases();
+
+// How many blocks PrepareHeap has taken in so far, each with one call that
+// brings its pages in: what the preparations asked of the system.
+size_t PreparedHeapBlocks();

@@ -5,15 +5,18 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#include <unistd.h>
 #endif
 
 #include "platform/MemoryPolicy.h"
 #include "platform/MemoryStatus.h"
+#include "tests/support/MemoryGroupChild.h"
 
 namespace {
 
@@ -47,6 +50,61 @@ protected:
     // All free memory the heap keeps: at its top, and in the holes that
     // earlier tests of the process left, which a run's blocks fill first.
     static size_t FreeKept() { return mallinfo2().fordblks; }
+
+    // Where the heap keeps a part of its free memory: at its top, or
+    // behind a small block that stays (a result kept from the run before,
+    // made while the top stood just past that run's memory).
+    enum class Where { AtTop, BehindSmallBlock };
+    static const char* Name(Where where) { return where == Where::AtTop ? "at the top" : "behind a small block"; }
+
+    // Leaves `blocks` x 16 MB free in one part, its pages in place, where
+    // asked. Returns the small block that stays (null at the top), for the
+    // caller to free.
+    static void* FreePart(int blocks, Where where)
+    {
+        // Blocks of this size fill the holes that earlier tests left first
+        // (until one lands at the top), then come from the top one after
+        // the other.
+        std::vector<char*> fillers;
+        for (;;) {
+            const char* top = static_cast<const char*>(::sbrk(0)) - FreeTop();
+            char* block = Taken(16 * kMB);
+            if (block >= top) {
+                std::free(block);
+                break;
+            }
+            fillers.push_back(block);
+        }
+        std::vector<char*> part;
+        for (int i = 0; i < blocks; ++i)
+            part.push_back(Taken(16 * kMB));
+        void* pin = nullptr;
+        if (where == Where::BehindSmallBlock) {
+            // A small block comes from the free chunks below first: one
+            // lands past the part once those are taken. It is bigger than
+            // the allocator's per-thread cache holds, so once freed it
+            // joins its neighbours again.
+            std::vector<char*> below;
+            char* block = Taken(2048);
+            for (; block < part.back(); block = Taken(2048))
+                below.push_back(block);
+            pin = block;
+            for (char* taken : below)
+                std::free(taken);
+        }
+        for (char* block : part)
+            std::free(block);
+        for (char* block : fillers)
+            std::free(block);
+        return pin;
+    }
+    // A block of `bytes` whose pages are in place.
+    static char* Taken(size_t bytes)
+    {
+        char* block = static_cast<char*>(std::malloc(bytes));
+        std::memset(block, 1, bytes);
+        return block;
+    }
 #endif
 };
 
@@ -122,6 +180,61 @@ TEST_F(MemoryPolicyTest, APreparedRunFindsItsMemoryKeptWhenTheHeapHasAHoleBelowI
     Run(kRun);
     EXPECT_GE(FreeKept(), kRun);
     std::free(pin);
+#endif
+}
+
+// What a preparation does depends on the size alone, not on where the heap
+// keeps its free memory: a free part behind a small block that stays is
+// prepared as the free top is. Its pages handed back (a document closed),
+// the run finds them in place again in both places; with its pages in
+// place, the blocks asked are as many as the size needs in both places,
+// also for a run a little bigger than the part.
+TEST_F(MemoryPolicyTest, APreparationIsTheSameWhereverTheFreeHeapLies)
+{
+#if !defined(__GLIBC__)
+    GTEST_SKIP() << "the free heap is read from glibc";
+#else
+    Pin(8192, 8192);
+    constexpr Where kPlaces[] = {Where::AtTop, Where::BehindSmallBlock};
+    // 128 MB free, handed back, then 96 MB prepared and run: the pages the
+    // run takes itself. Holes smaller than a prepared block that earlier
+    // tests left (their pages handed back too) are the run's first, in
+    // both places alike.
+    constexpr size_t kRun = 96 * kMB;
+    int64_t taken[2] = {};
+    for (Where where : kPlaces) {
+        SCOPED_TRACE(Name(where));
+        void* pin = FreePart(8, where);
+        ASSERT_GE(where == Where::AtTop ? FreeTop() : FreeKept() - FreeTop(), 128 * kMB);
+        ReleaseFreeMemory();
+        EXPECT_GE(PrepareHeap(kRun), kRun);
+        const int64_t resident = ResidentBytes();
+        Run(kRun);
+        taken[where == Where::AtTop ? 0 : 1] = ResidentBytes() - resident;
+        std::free(pin);
+        ReleaseFreeMemory();
+    }
+    EXPECT_LT(taken[0], static_cast<int64_t>(kRun / 2));
+    EXPECT_LT(std::abs(taken[1] - taken[0]), static_cast<int64_t>(kRun / 8)) << taken[0] << " " << taken[1];
+    // 64 MB free with its pages in place: runs within it and past it.
+    for (const size_t run : {48 * kMB, 66 * kMB}) {
+        SCOPED_TRACE(run / kMB);
+        size_t asked[2] = {};
+        for (Where where : kPlaces) {
+            void* pin = FreePart(4, where);
+            ASSERT_GE(where == Where::AtTop ? FreeTop() : FreeKept() - FreeTop(), 64 * kMB);
+            const size_t before = PreparedHeapBlocks();
+            EXPECT_GE(PrepareHeap(run), run);
+            asked[where == Where::AtTop ? 0 : 1] = PreparedHeapBlocks() - before;
+            std::free(pin);
+            ReleaseFreeMemory();
+        }
+        // As many blocks as the size needs in both places (give or take
+        // the free chunks that earlier tests left below the top, which
+        // count as held): never the part taken a small block at a time.
+        for (const size_t blocks : asked)
+            EXPECT_LE(blocks, run / (16 * kMB) + 2) << asked[0] << " " << asked[1];
+    }
 #endif
 }
 
