@@ -98,6 +98,19 @@ struct GridBreaks {
     }
 };
 
+// The whole state of the drawing context, the clipping too, put back when
+// it ends.
+class CSavedDrawingState {
+public:
+    explicit CSavedDrawingState(IDrawingContext& dc) : m_dc(dc) { dc.SaveState(); }
+    ~CSavedDrawingState() { m_dc.RestoreState(); }
+    CSavedDrawingState(const CSavedDrawingState&) = delete;
+    CSavedDrawingState& operator=(const CSavedDrawingState&) = delete;
+
+private:
+    IDrawingContext& m_dc;
+};
+
 struct GridPens {
     const CPen& grid;
     const CPen& pageBreak;
@@ -580,7 +593,9 @@ bool CBlock::DrawCells(IDrawingContext& dc, const MatrixGeometry& g, const Commo
             graph->SetRect(p.plot);
             graph->SetDrawSource(m_DrawMode);
             if (p.placed.larger) {
-                CDrawingStateGuard guard(dc);
+                // The cut ends with the cell: the cells, the grid and the
+                // block's own texts after it are drawn whole.
+                CSavedDrawingState saved(dc);
                 dc.IntersectClipRect(p.cell.GetPixelRect().Normalized());
                 graph->Draw(dc);
             } else {

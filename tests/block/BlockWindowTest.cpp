@@ -237,18 +237,27 @@ TEST_F(NestedTemplateTest, AppliesWithItsOneGraphInTheFirstOfItsColumns)
     EXPECT_NEAR(graph->m_CellRect.right, block.m_Rect.right, 1e-6);
 
     // Grid lines at every pixel column from the block's left to its right
-    // edge, and one line a pixel column.
+    // edge, and one line a pixel column, none cut to the graph's cell (the
+    // graph, larger than its cell, is cut at the cell's edges alone).
     std::vector<int> columns;
     for (const CDrawOp& op : dc.Lines())
         if (op.points.size() == 2 && op.points[0].x == op.points[1].x && op.pen == block.m_GridPen &&
-            op.points[0].y == pixels.top && op.points[1].y == pixels.bottom)
+            op.points[0].y == pixels.top && op.points[1].y == pixels.bottom) {
             columns.push_back(op.points[0].x);
+            EXPECT_FALSE(op.clip.has_value());
+        }
     std::sort(columns.begin(), columns.end());
     ASSERT_FALSE(columns.empty());
     EXPECT_EQ(columns.front(), pixels.left);
     EXPECT_EQ(columns.back(), pixels.right);
     EXPECT_EQ(columns.size(), static_cast<size_t>(pixels.right - pixels.left + 1));
     EXPECT_EQ(std::adjacent_find(columns.begin(), columns.end()), columns.end());
+    // The block's title after the cells, whole.
+    const std::vector<CDrawOp> texts = dc.OpsOf(DrawOpKind::TextOut);
+    const auto title = std::find_if(texts.begin(), texts.end(),
+                                    [](const CDrawOp& op) { return op.text.rfind("Rate Histograms", 0) == 0; });
+    ASSERT_NE(title, texts.end());
+    EXPECT_FALSE(title->clip.has_value());
 }
 
 // Esc during its computation leaves the page before as it was.

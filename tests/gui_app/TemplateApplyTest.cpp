@@ -48,6 +48,13 @@ TEST_F(TemplateApplyTest, AColumnCountFarAboveTheGraphsIsLaidOutAndDrawn) {
     EXPECT_EQ(cell.bottom, pixels.bottom);
     EXPECT_LE(cell.right - cell.left, 1) << "a column of the block's width over 1,717,986,918";
   }
+  // The block's grid and title show: what the graphs cut at their cells
+  // leaves the rest of the page whole.
+  int drawn = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x)
+      drawn += qGray(shown.pixel(x, y)) < 200 ? 1 : 0;
+  EXPECT_GT(drawn, 1000);
 }
 
 } // namespace
