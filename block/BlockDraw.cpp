@@ -60,6 +60,103 @@ DRect DrawnExtent(const CGraph& graph)
     return r;
 }
 
+// Which grid lines 0..last take the page-break pen: the last one and every
+// perPage-th, when the grid shows page breaks.
+struct GridBreaks {
+    bool breaks = false;
+    int last = 0;
+    int perPage = 0;
+
+    bool At(int k) const { return breaks && k > 0 && (k == last || (perPage > 0 && k % perPage == 0)); }
+    // Whether one of the lines from..to takes the page-break pen.
+    bool AnyIn(int from, int to) const
+    {
+        from = std::max(from, 1);
+        if (!breaks || from > to)
+            return false;
+        if (from <= last && last <= to)
+            return true;
+        return perPage > 0 && to / perPage > (from - 1) / perPage;
+    }
+    // Whether one of the lines from..to takes the grid's own pen.
+    bool AnyOtherIn(int from, int to) const
+    {
+        if (from > to)
+            return false;
+        if (!breaks)
+            return true;
+        const long long lines = static_cast<long long>(to) - from + 1;
+        long long broken = 0;
+        const int first = std::max(from, 1);
+        if (first <= to) {
+            if (perPage > 0)
+                broken = to / perPage - (first - 1) / perPage;
+            if (first <= last && last <= to && !(perPage > 0 && last % perPage == 0))
+                ++broken;
+        }
+        return lines > broken;
+    }
+};
+
+// The whole state of the drawing context, the clipping too, put back when
+// it ends.
+class CSavedDrawingState {
+public:
+    explicit CSavedDrawingState(IDrawingContext& dc) : m_dc(dc) { dc.SaveState(); }
+    ~CSavedDrawingState() { m_dc.RestoreState(); }
+    CSavedDrawingState(const CSavedDrawingState&) = delete;
+    CSavedDrawingState& operator=(const CSavedDrawingState&) = delete;
+
+private:
+    IDrawingContext& m_dc;
+};
+
+struct GridPens {
+    const CPen& grid;
+    const CPen& pageBreak;
+};
+
+// Grid lines first..last, line k at pixel at(k), at monotone over them.
+// Lines that fall on one pixel, drawn one by one in order, leave one line
+// of each pen among them with the pen of the last one on top: that is what
+// is drawn, so the cost is bound by the pixels, not by the number of cells.
+template <class At, class Line>
+void DrawGridLines(IDrawingContext& dc, const GridPens& pens, int first, int last, At at, const GridBreaks& breaks,
+                   Line line)
+{
+    for (int k = first; k <= last;) {
+        const int px = at(k);
+        // The last line on px: end falls on it, hi (or last + 1) does not.
+        int end = k;
+        long long hi = static_cast<long long>(last) + 1;
+        for (long long step = 1; end < last; step *= 2) {
+            const int next = static_cast<int>(std::min<long long>(end + step, last));
+            if (at(next) != px) {
+                hi = next;
+                break;
+            }
+            end = next;
+        }
+        while (hi - end > 1) {
+            const int mid = static_cast<int>(end + (hi - end) / 2);
+            if (at(mid) == px)
+                end = mid;
+            else
+                hi = mid;
+        }
+        const bool lastBreaks = breaks.At(end);
+        if (lastBreaks ? breaks.AnyOtherIn(k, end) : breaks.AnyIn(k, end)) {
+            dc.SelectPen(lastBreaks ? pens.grid : pens.pageBreak);
+            line(px);
+        }
+        dc.SelectPen(lastBreaks ? pens.pageBreak : pens.grid);
+        line(px);
+        if (end == last)
+            break;
+        k = end + 1;
+    }
+}
+
 } // namespace
 
 // The layout of one drawing, in inches.
@@ -401,47 +498,63 @@ bool CBlock::DrawCells(IDrawingContext& dc, const MatrixGeometry& g, const Commo
     const DRect& common = fit.plot;
     CGraph* graph = m_pModelGraph;
     bool tight = false;
+    // Cell (c, r) of the layout, where the model graph is placed in it, and
+    // whether the plot had to move to keep the graph in the cell.
+    struct PlacedCell {
+        DRect cell;
+        DRect plot;
+        CellPlacement placed;
+    };
+    auto place = [&](int c, int r) {
+        PlacedCell p;
+        DRect& cell = p.cell;
+        cell = DRect(m_Rect.left + g.leftBand + g.yAxisSpace + c * g.cellWidth,
+                     m_Rect.top + g.topBand + r * g.cellHeight, 0.0, 0.0, m_PixelsPerInch);
+        cell.right = cell.left + g.cellWidth;
+        cell.bottom = cell.top + g.cellHeight;
+        if (c == 0)
+            cell.left -= g.yAxisSpace;
+        if (r == g.rows - 1)
+            cell.bottom += g.xAxisSpace;
+
+        DRect& plot = p.plot;
+        plot = common;
+        const double dx = c * g.cellWidth + g.yAxisSpace + g.leftBand;
+        const double dy = r * g.cellHeight + g.topBand;
+        plot.left += dx;
+        plot.right += dx;
+        plot.top += dy;
+        plot.bottom += dy;
+        // A graph that does not fit its cell keeps its axes and colour
+        // bar in the cell (not only its plot); one larger than the cell
+        // is centred and cut at the cell's edges.
+        DRect drawn(plot.left - fit.overLeft, plot.top - fit.overTop, plot.right + fit.overRight,
+                    plot.bottom + fit.overBottom, m_PixelsPerInch);
+        if (c == 0)
+            drawn.left -= g.yAxisSpace;
+        if (r == g.rows - 1)
+            drawn.bottom += g.xAxisSpace;
+        p.placed = PlaceInCell(drawn, cell, kFitSlack);
+        if (p.placed.moved) {
+            tight = true;
+            plot.left += p.placed.dx;
+            plot.right += p.placed.dx;
+            plot.top += p.placed.dy;
+            plot.bottom += p.placed.dy;
+        }
+        // The model graph is left as the last cell leaves it.
+        graph->m_CellRect = cell;
+        graph->m_InLastRow = r == g.rows - 1 ? 1 : 0;
+        graph->m_InFirstColumn = c == 0 ? 1 : 0;
+        return p;
+    };
+
     int cellNumber = 0;
     const bool allCells = m_MetafileMode || view->DrawsAllCells();
+    const int results = static_cast<int>(m_Results.size());
     for (int c = 0; c < g.columns; ++c) {
         for (int r = 0; r < g.rows; ++r) {
-            DRect cell(m_Rect.left + g.leftBand + g.yAxisSpace + c * g.cellWidth, m_Rect.top + g.topBand + r * g.cellHeight,
-                       0.0, 0.0, m_PixelsPerInch);
-            cell.right = cell.left + g.cellWidth;
-            cell.bottom = cell.top + g.cellHeight;
-            if (c == 0)
-                cell.left -= g.yAxisSpace;
-            if (r == g.rows - 1)
-                cell.bottom += g.xAxisSpace;
-            graph->m_CellRect = cell;
-
-            DRect plot = common;
-            const double dx = c * g.cellWidth + g.yAxisSpace + g.leftBand;
-            const double dy = r * g.cellHeight + g.topBand;
-            plot.left += dx;
-            plot.right += dx;
-            plot.top += dy;
-            plot.bottom += dy;
-            // A graph that does not fit its cell keeps its axes and colour
-            // bar in the cell (not only its plot); one larger than the cell
-            // is centred and cut at the cell's edges.
-            DRect drawn(plot.left - fit.overLeft, plot.top - fit.overTop, plot.right + fit.overRight,
-                        plot.bottom + fit.overBottom, m_PixelsPerInch);
-            if (c == 0)
-                drawn.left -= g.yAxisSpace;
-            if (r == g.rows - 1)
-                drawn.bottom += g.xAxisSpace;
-            const CellPlacement placed = PlaceInCell(drawn, cell, kFitSlack);
-            if (placed.moved) {
-                tight = true;
-                plot.left += placed.dx;
-                plot.right += placed.dx;
-                plot.top += placed.dy;
-                plot.bottom += placed.dy;
-            }
-            graph->m_InLastRow = r == g.rows - 1 ? 1 : 0;
-            graph->m_InFirstColumn = c == 0 ? 1 : 0;
-
+            const PlacedCell p = place(c, r);
             int index;
             if (g.paged) {
                 int column = c, row = r;
@@ -451,21 +564,39 @@ bool CBlock::DrawCells(IDrawingContext& dc, const MatrixGeometry& g, const Commo
                 index = column * m_Rows + row + m_FirstGraph;
             } else {
                 index = cellNumber + m_FirstGraph;
+                if (index >= results) {
+                    // The cells from here on hold no graph: the matrix asks
+                    // for more cells than there are graphs (a column count
+                    // fixed far above them draws as many graphs as a page
+                    // of its own). Each holds the same graph in the same
+                    // place within it, so a tight one is tight among the
+                    // rest of its column and of the last column, which
+                    // together hold every kind of cell (first column, last
+                    // row, neither).
+                    for (int rest = r + 1; rest < g.rows; ++rest)
+                        place(c, rest);
+                    if (c + 1 < g.columns)
+                        for (int rest = 0; rest < g.rows; ++rest)
+                            place(g.columns - 1, rest);
+                    return tight;
+                }
             }
-            if (index < m_FirstGraph || index >= static_cast<int>(m_Results.size()))
+            if (index < m_FirstGraph || index >= results)
                 continue;
             ++cellNumber;
             graph->SetResult(m_Type, &m_Params, m_Results[static_cast<size_t>(index)], m_CommonYMin, m_CommonYMax,
                              index - m_FirstGraph);
             if (CGraphRecord* record = Record(index - m_FirstGraph, 0))
-                record->cellRect = cell.GetPixelRect().Normalized();
-            if (!allCells && !dc.RectVisible(cell.GetPixelRect().Normalized().Inflated(4, 4)))
+                record->cellRect = p.cell.GetPixelRect().Normalized();
+            if (!allCells && !dc.RectVisible(p.cell.GetPixelRect().Normalized().Inflated(4, 4)))
                 continue;
-            graph->SetRect(plot);
+            graph->SetRect(p.plot);
             graph->SetDrawSource(m_DrawMode);
-            if (placed.larger) {
-                CDrawingStateGuard guard(dc);
-                dc.IntersectClipRect(cell.GetPixelRect().Normalized());
+            if (p.placed.larger) {
+                // The cut ends with the cell: the cells, the grid and the
+                // block's own texts after it are drawn whole.
+                CSavedDrawingState saved(dc);
+                dc.IntersectClipRect(p.cell.GetPixelRect().Normalized());
                 graph->Draw(dc);
             } else {
                 graph->Draw(dc);
@@ -588,32 +719,40 @@ void CBlock::DrawGrid(IDrawingContext& dc, const MatrixGeometry& g)
     const int bottom = InchesToPixels(m_Rect.bottom);
     const int left = InchesToPixels(m_Rect.left);
     const int right = InchesToPixels(m_Rect.right);
-    auto pen = [&](int k, int last, int perPage) {
-        const bool pageBreak = breaks && k > 0 && (k == last || (perPage > 0 && k % perPage == 0));
-        dc.SelectPen(pageBreak ? m_PageBreakPen : m_GridPen);
-    };
 
+    const GridPens pens{m_GridPen, m_PageBreakPen};
     dc.SelectPen(m_GridPen);
     if (g.leftBand > 0.0)
         dc.DrawLine(left, top, left, bottom);
-    for (int k = 0; k <= g.columns; ++k) {
-        double x = m_Rect.left + g.leftBand + k * g.cellWidth;
-        if (k > 0)
-            x += g.yAxisSpace;
-        pen(k, g.columns, m_ColumnsPerPage);
-        const int px = InchesToPixels(x);
-        dc.DrawLine(px, top, px, bottom);
+    // The first line stands apart from the rest by the Y axis space, the last
+    // row's by the X axis space: one run of lines where that keeps the lines'
+    // places in order, else that line alone.
+    auto columnAt = [&](int k) {
+        return InchesToPixels(m_Rect.left + g.leftBand + k * g.cellWidth + (k > 0 ? g.yAxisSpace : 0.0));
+    };
+    auto vertical = [&](int px) { dc.DrawLine(px, top, px, bottom); };
+    const GridBreaks columnBreaks{breaks, g.columns, m_ColumnsPerPage};
+    if (!(g.cellWidth * g.yAxisSpace >= 0.0)) {
+        DrawGridLines(dc, pens, 0, 0, columnAt, columnBreaks, vertical);
+        DrawGridLines(dc, pens, 1, g.columns, columnAt, columnBreaks, vertical);
+    } else {
+        DrawGridLines(dc, pens, 0, g.columns, columnAt, columnBreaks, vertical);
     }
+
     dc.SelectPen(m_GridPen);
     if (g.topBand > 0.0)
         dc.DrawLine(left, top, right, top);
-    for (int k = 0; k <= g.rows; ++k) {
-        double y = m_Rect.top + g.topBand + k * g.cellHeight;
-        if (k == g.rows && k > 0)
-            y += g.xAxisSpace;
-        pen(k, g.rows, m_RowsPerPage);
-        const int py = InchesToPixels(y);
-        dc.DrawLine(left, py, right, py);
+    auto rowAt = [&](int k) {
+        return InchesToPixels(m_Rect.top + g.topBand + k * g.cellHeight +
+                              (k == g.rows && k > 0 ? g.xAxisSpace : 0.0));
+    };
+    auto horizontal = [&](int py) { dc.DrawLine(left, py, right, py); };
+    const GridBreaks rowBreaks{breaks, g.rows, m_RowsPerPage};
+    if (!(g.cellHeight * g.xAxisSpace >= 0.0) && g.rows > 0) {
+        DrawGridLines(dc, pens, 0, g.rows - 1, rowAt, rowBreaks, horizontal);
+        DrawGridLines(dc, pens, g.rows, g.rows, rowAt, rowBreaks, horizontal);
+    } else {
+        DrawGridLines(dc, pens, 0, g.rows, rowAt, rowBreaks, horizontal);
     }
 }
 

@@ -5,10 +5,13 @@
 #include "graphics/AxisTicks.h"
 #include "graphics/Graph.h"
 #include "platform/Archive.h"
+#include "platform/TextCodec.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 QEL_IMPLEMENT_DYNAMIC(CAxis, CElement);
 
@@ -85,6 +88,47 @@ int CAxis::Effective(int show) const
 std::string CAxis::TickText(double v) const
 {
     return FormatTickLabel(m_TickFormat, v);
+}
+
+const AxisTickLengths& CAxis::MeasureTickNumbers(double first, double step, double last) const
+{
+    struct Kept {
+        std::string format;
+        double first = 0.0;
+        double step = 0.0;
+        double last = 0.0;
+        bool known = false;
+        AxisTickLengths lengths;
+    };
+    thread_local std::array<Kept, 4> kept;
+    thread_local size_t next = 0;
+    // Compared as bits: a NaN bound is the same bound again.
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const Kept& k : kept)
+        if (k.known && k.format == m_TickFormat && same(k.first, first) && same(k.step, step) && same(k.last, last))
+            return k.lengths;
+    Kept& k = kept[next];
+    next = (next + 1) % kept.size();
+    k.known = false;
+    AxisTickLengths& lengths = k.lengths;
+    lengths.each.clear();
+    lengths.extremes.clear();
+    ForEachTick(first, step, last, false, [&](double v, int) {
+        const int chars = static_cast<int>(CountUtf8Characters(TickText(v)));
+        lengths.each.push_back(chars);
+        const auto found = std::find_if(lengths.extremes.begin(), lengths.extremes.end(),
+                                        [chars](const AxisTickLengths::Extremes& l) { return l.chars == chars; });
+        if (found == lengths.extremes.end())
+            lengths.extremes.push_back({chars, v, v});
+        else
+            found->last = v;
+    });
+    k.format = m_TickFormat;
+    k.first = first;
+    k.step = step;
+    k.last = last;
+    k.known = true;
+    return lengths;
 }
 
 void CAxis::ChooseSteps(double lo, double hi)

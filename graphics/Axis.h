@@ -7,6 +7,7 @@
 #include "graphics/Element.h"
 
 #include <string>
+#include <vector>
 
 class CGraph;
 
@@ -16,6 +17,19 @@ enum : int { SHOW_NEVER = 0, SHOW_ALWAYS = 1, SHOW_EDGE_ONLY = 2 };
 // More ticks than this on one axis are never drawn: a fixed step that would
 // need them gives way to the automatic step.
 inline constexpr double kMaxAxisTicks = 1e4;
+
+// The lengths of the numbers of an axis's ticks (CAxis::MeasureTickNumbers).
+struct AxisTickLengths {
+    // Each tick's, in order.
+    std::vector<int> each;
+    // For each length among them, its first and its last tick.
+    struct Extremes {
+        int chars = 0;
+        double first = 0.0;
+        double last = 0.0;
+    };
+    std::vector<Extremes> extremes;
+};
 
 class CAxis : public CElement {
     QEL_DECLARE_DYNAMIC(CAxis);
@@ -116,6 +130,15 @@ protected:
     static int TextPixels(int chars, int charPixels, int percent);
     // The tick format applied to v, trailing zeros cut.
     std::string TickText(double v) const;
+    // The lengths (in characters) of the numbers of the ticks
+    // ForEachTick(first, step, last, false) gives: each tick's, in order,
+    // and for each length among them its first and its last tick. Each
+    // change of the fonts measures the same numbers again (fonts that shrink
+    // to fit a page do it up to 50 times a drawing, for up to kMaxAxisTicks
+    // ticks), and each axis read from a stream measures the ticks its copy
+    // measured: the lengths of the last few sets of ticks measured on the
+    // thread are kept. Valid until the next call.
+    const AxisTickLengths& MeasureTickNumbers(double first, double step, double last) const;
     // The steps for the range lo..hi in shown units; fixed steps that are not
     // positive, that would give too many ticks, or a minor step above the
     // major one, give way to the automatic steps.

@@ -117,13 +117,19 @@ void CXAxis::UpdateLayout()
     int widest = 0;
     if (std::isfinite(s) && hi != lo) {
         const int charPixels = Px(m_NumFontSpec.size);
-        ForEachTick(m_FirstMajorTick, m_MajorStep, hi + 1e-20, false, [&](double v, int) {
-            const int x = SumPixels({RoundToNearest((v - lo) * s), gl});
-            const int w = TextPixels(CharCount(TickText(v)), charPixels, 50);
-            smallest = std::min(smallest, SumPixels({x, -(w / 2)}));
-            largest = std::max(largest, SumPixels({x, w / 2}));
+        // A tick's place follows its value in order (RoundToNearest and the
+        // sum hold to it beyond the int range too): the numbers of one
+        // length reach farthest at its first or last tick.
+        const AxisTickLengths& lengths = MeasureTickNumbers(m_FirstMajorTick, m_MajorStep, hi + 1e-20);
+        for (const AxisTickLengths::Extremes& length : lengths.extremes) {
+            const int w = TextPixels(length.chars, charPixels, 50);
+            for (const double v : {length.first, length.last}) {
+                const int x = SumPixels({RoundToNearest((v - lo) * s), gl});
+                smallest = std::min(smallest, SumPixels({x, -(w / 2)}));
+                largest = std::max(largest, SumPixels({x, w / 2}));
+            }
             widest = std::max(widest, w);
-        });
+        }
     }
     m_WidestNumber = widest / m_PixelsPerInch;
     const bool any = smallest != INT_MAX;

@@ -227,8 +227,11 @@ int CYAxis::MeasureNumbers()
     // it is placed; only where the numbers stand needs the scale.
     const bool scaled = std::isfinite(scale);
     if (m_Maximum != m_Minimum) {
-        ForEachTick(m_FirstMajorTick, m_MajorStep, m_Maximum + 1e-20, false, [&](double v, int) {
-            widest = std::max(widest, TextPixels(CharCount(TickText(v)), charPixels, 65));
+        // Where a number stands is looked at for every tick: a place beyond
+        // the int range counts as 0 (TruncatePixels), out of the order.
+        const std::vector<int>& chars = MeasureTickNumbers(m_FirstMajorTick, m_MajorStep, m_Maximum + 1e-20).each;
+        ForEachTick(m_FirstMajorTick, m_MajorStep, m_Maximum + 1e-20, false, [&](double v, int i) {
+            widest = std::max(widest, TextPixels(chars[static_cast<size_t>(i)], charPixels, 65));
             if (!scaled)
                 return;
             const int top = SumPixels({B, -static_cast<long long>(TruncatePixels((v - m_Minimum) * scale)),

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 #include <string>
 
 #include "graphics/Graph.h"
@@ -556,5 +558,64 @@ TEST_F(BlockTest, NineColourBarGraphsKeepToTheirCells)
             for (size_t j = i + 1; j < texts.size(); ++j)
                 EXPECT_FALSE(BoxesOverlap(box, texts[j].second)) << "\"" << text << "\" covers \"" << texts[j].first << "\"";
         }
+    }
+}
+
+// Grid lines that fall on one pixel column leave what all of them drawn in
+// order would: the pens among them, the last one's on top. A table of
+// matrices from a few columns to more columns than pixels, with and without
+// page breaks, each against the lines one by one.
+TEST_F(BlockTest, GridLinesOnOnePixelLeaveWhatAllOfThemDrawnInOrderWould)
+{
+    UseFakeAnalysis(kNoAxesType);
+    FakeGraphs(1);
+    const struct {
+        int columns;
+        double width; // inches
+        int multiPage, perPage;
+    } cases[] = {
+        {3, 6.0, 0, 4},       {10, 6.0, 1, 4},      {1000, 6.0, 0, 4},   {1000, 6.0, 1, 7},
+        {1000, 0.5, 1, 7},    {100000, 6.0, 1, 1000}, {100000, 0.5, 1, 3}, {99999, 2.0, 1, 5},
+        {100000, 0.5, 0, 3},  {577, 6.0, 1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + " columns in " + std::to_string(c.width) + " in, pages " +
+                     std::to_string(c.multiPage) + " of " + std::to_string(c.perPage));
+        auto block = MakeBlock(kNoAxesType, DRect(1.0, 1.0, 1.0 + c.width, 4.0));
+        block->m_NumColumns = c.columns;
+        block->m_DrawGrid = 1;
+        block->m_MultiPage = c.multiPage;
+        block->m_ColumnsPerPage = c.perPage;
+        block->m_RowsPerPage = 1;
+        CRecordingDrawingContext dc;
+        block->Draw(dc);
+        ASSERT_EQ(block->m_Columns, c.columns);
+        const bool breaks = block->m_PageCount > 1;
+        EXPECT_EQ(breaks, c.multiPage && c.columns > c.perPage);
+
+        // Every line one by one, as the grid was drawn: line k at the
+        // block's left + k cell widths.
+        const double cell = c.width / c.columns;
+        std::map<int, std::pair<std::set<COLORREF>, COLORREF>> expected; // pens, the last one
+        for (int k = 0; k <= c.columns; ++k) {
+            const int px = RoundToPixels((1.0 + k * cell) * 96.0);
+            const bool pageBreak = breaks && k > 0 && (k == c.columns || k % c.perPage == 0);
+            const COLORREF pen = (pageBreak ? block->m_PageBreakPen : block->m_GridPen).color;
+            expected[px].first.insert(pen);
+            expected[px].second = pen;
+        }
+        const int top = RoundToPixels(96.0), bottom = RoundToPixels(4.0 * 96.0);
+        std::map<int, std::pair<std::set<COLORREF>, COLORREF>> drawn;
+        size_t lines = 0;
+        for (const CDrawOp& op : dc.Lines()) {
+            if (op.points.size() != 2 || op.points[0].x != op.points[1].x || op.points[0].y != top ||
+                op.points[1].y != bottom || !(op.pen == block->m_GridPen || op.pen == block->m_PageBreakPen))
+                continue;
+            ++lines;
+            drawn[op.points[0].x].first.insert(op.pen.color);
+            drawn[op.points[0].x].second = op.pen.color;
+        }
+        EXPECT_EQ(drawn, expected);
+        EXPECT_LE(lines, 2 * expected.size()) << "at most two lines a pixel column";
     }
 }

@@ -1,5 +1,6 @@
 // A window's steps for a new analysis or a template (block/BlockWindow.h):
 // what a stopped or refused one leaves, and what the window is asked to do.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -7,6 +8,8 @@
 #include "analyses/AnalysisTypes.h"
 #include "analyses/ParameterNames.h"
 #include "block/BlockWindow.h"
+#include "graphics/Graph.h"
+#include "platform/RecordingDrawingContext.h"
 #include "tests/block/BlockFixture.h"
 #include "tests/block/FakeBlockWindow.h"
 
@@ -187,4 +190,88 @@ TEST(TemplateTitleTest, IsTheFileNameUpToItsLastDot)
                  {"/a/Rate.qtp.", "Rate.qtp"}, {"/a/..qtp", "."}};
     for (const auto& c : cases)
         EXPECT_EQ(TemplateTitle(c.path), c.title) << c.path;
+}
+
+namespace {
+
+// The stream the fuzzer found with a graph nested in its model graph: one
+// graph in a matrix fixed at 1,717,986,918 columns, with the grid on.
+class NestedTemplateTest : public BlockWindowTest {
+protected:
+    NestedTemplateTest() { UseFakeAnalysis(kNestedType); }
+    static std::string Path() { return std::string(QEL_TEST_DATA_DIR) + "/block/nested_graph_rounded.qtp"; }
+    static constexpr int kNestedType = 0;
+    static constexpr int kColumns = 1717986918;
+};
+
+} // namespace
+
+// The window lays out what the template asks: its one graph in the first
+// of its columns, the rest of the block's width for the empty ones, every
+// pixel column of it a grid line; drawn at the cost of one graph.
+TEST_F(NestedTemplateTest, AppliesWithItsOneGraphInTheFirstOfItsColumns)
+{
+    FakeBlockWindow window(m_Doc.get(), {m_Neuron1});
+    ShowPage(window);
+    s_Fake.graphs.assign(1, FakeGraphResult{m_Neuron1, 0.0, 1.0, 10});
+    ASSERT_EQ(LoadTemplateInWindow(window, Path(), false), 1);
+    CBlock& block = *window.m_Block;
+    ASSERT_EQ(block.m_Type, kNestedType);
+    CRecordingDrawingContext dc;
+    block.Draw(dc);
+
+    EXPECT_EQ(block.m_NumColumns, kColumns);
+    EXPECT_EQ(block.m_Columns, kColumns);
+    EXPECT_EQ(block.m_Rows, 1);
+    ASSERT_EQ(block.m_Results.size(), 1u);
+    ASSERT_EQ(block.GetGraphRecords().size(), 1u);
+    const CRect pixels = block.m_Rect.GetPixelRect().Normalized();
+    const CRect& cell = block.GetGraphRecords()[0].cellRect;
+    EXPECT_EQ(cell.left, pixels.left) << "the first column";
+    EXPECT_EQ(cell.top, pixels.top);
+    EXPECT_LE(cell.right - cell.left, 1) << "a column of the block's width over " << kColumns;
+    // The model graph is left in the last cell, at the block's right edge.
+    const CGraph* graph = block.GetModelGraph();
+    EXPECT_EQ(graph->m_InLastRow, 1);
+    EXPECT_EQ(graph->m_InFirstColumn, 0);
+    EXPECT_NEAR(graph->m_CellRect.right, block.m_Rect.right, 1e-6);
+
+    // Grid lines at every pixel column from the block's left to its right
+    // edge, and one line a pixel column, none cut to the graph's cell (the
+    // graph, larger than its cell, is cut at the cell's edges alone).
+    std::vector<int> columns;
+    for (const CDrawOp& op : dc.Lines())
+        if (op.points.size() == 2 && op.points[0].x == op.points[1].x && op.pen == block.m_GridPen &&
+            op.points[0].y == pixels.top && op.points[1].y == pixels.bottom) {
+            columns.push_back(op.points[0].x);
+            EXPECT_FALSE(op.clip.has_value());
+        }
+    std::sort(columns.begin(), columns.end());
+    ASSERT_FALSE(columns.empty());
+    EXPECT_EQ(columns.front(), pixels.left);
+    EXPECT_EQ(columns.back(), pixels.right);
+    EXPECT_EQ(columns.size(), static_cast<size_t>(pixels.right - pixels.left + 1));
+    EXPECT_EQ(std::adjacent_find(columns.begin(), columns.end()), columns.end());
+    // The block's title after the cells, whole.
+    const std::vector<CDrawOp> texts = dc.OpsOf(DrawOpKind::TextOut);
+    const auto title = std::find_if(texts.begin(), texts.end(),
+                                    [](const CDrawOp& op) { return op.text.rfind("Rate Histograms", 0) == 0; });
+    ASSERT_NE(title, texts.end());
+    EXPECT_FALSE(title->clip.has_value());
+}
+
+// Esc during its computation leaves the page before as it was.
+TEST_F(NestedTemplateTest, AStoppedApplyLeavesThePageAsItWas)
+{
+    FakeBlockWindow window(m_Doc.get(), {m_Neuron1});
+    ShowPage(window);
+    const std::vector<CPar*> results = window.m_Block->m_Results;
+    const std::vector<unsigned char> page = PageBytes(*window.m_Block);
+    EndNextComputation(true);
+    EXPECT_EQ(LoadTemplateInWindow(window, Path(), false), 0);
+    EXPECT_TRUE(window.m_Block->LastCalculationStopped());
+    EXPECT_EQ(window.m_Block->m_Type, kShown);
+    EXPECT_EQ(window.m_Block->m_Results, results) << "the very results, not a copy";
+    EXPECT_TRUE(PageBytes(*window.m_Block) == page) << "the page before, byte for byte";
+    m_App.SetCancelFlag(0);
 }
