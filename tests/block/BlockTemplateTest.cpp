@@ -88,6 +88,20 @@ protected:
             block.reset();
         return block;
     }
+    // A block of the rate histogram over `vars`, its undo snapshots on,
+    // computed once, the test's messages and stops cleared first.
+    std::unique_ptr<CBlock> RateBlockWithSnapshots(std::vector<CPar*> vars)
+    {
+        m_App.m_Messages.clear();
+        m_App.m_CancelOnPump = 0;
+        m_App.m_TickStep = 0;
+        m_View.m_Vars = std::move(vars);
+        auto block = MakeBlock(0);
+        block->m_SnapshotsEnabled = 1;
+        if (block->Recalculate() != 1)
+            block.reset();
+        return block;
+    }
     std::filesystem::path m_Dir;
 };
 
@@ -746,13 +760,8 @@ TEST_F(BlockTemplateTest, ARefusedOrStoppedChangeLeavesNoUndoStepAndNoSnapshot)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        m_App.m_Messages.clear();
-        m_App.m_CancelOnPump = 0;
-        m_App.m_TickStep = 0;
-        m_View.m_Vars = {m_Neuron1, m_Neuron2};
-        auto block = MakeBlock(0);
-        block->m_SnapshotsEnabled = 1;
-        ASSERT_EQ(block->Recalculate(), 1);
+        auto block = RateBlockWithSnapshots({m_Neuron1, m_Neuron2});
+        ASSERT_TRUE(block);
         const auto first = Store(*block, 1);
         // A change that computes: its step is the one Undo takes after the
         // refused one.
@@ -846,13 +855,6 @@ TEST_F(BlockTemplateTest, WhatASnapshotsPageTookGoesWithTheSnapshot)
 // back to the page before.
 namespace {
 
-std::vector<unsigned char> FullStateOf(CBlock& block)
-{
-    std::vector<unsigned char> bytes;
-    block.StoreState(bytes);
-    return bytes;
-}
-
 // The grid's Apply of the block's own list with the range type and the two
 // range values set as the row says.
 void ApplyRange(CBlock& block, int rangeType, double xmin, double xmax, double bin = 0.0)
@@ -890,11 +892,8 @@ TEST_F(BlockTemplateTest, AnAutoRangeApplyWithStaleXMinXMaxComputes)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        m_App.m_Messages.clear();
-        m_View.m_Vars = {m_Neuron1};
-        auto block = MakeBlock(0);
-        block->m_SnapshotsEnabled = 1;
-        ASSERT_EQ(block->Recalculate(), 1);
+        auto block = RateBlockWithSnapshots({m_Neuron1});
+        ASSERT_TRUE(block);
         const double start = m_Doc->TicksToSeconds(m_Doc->m_StartTick);
         const double end = m_Doc->TicksToSeconds(m_Doc->m_EndTick);
         m_Doc->m_LastError.clear();
@@ -938,14 +937,9 @@ TEST_F(BlockTemplateTest, ARefusedApplyThatChangedMoreThanTheParametersCanBeUndo
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        m_App.m_Messages.clear();
-        m_App.m_CancelOnPump = 0;
-        m_App.m_TickStep = 0;
-        m_View.m_Vars = {m_Neuron1, m_Neuron2};
-        auto block = MakeBlock(0);
-        block->m_SnapshotsEnabled = 1;
-        ASSERT_EQ(block->Recalculate(), 1);
-        const auto before = FullStateOf(*block);
+        auto block = RateBlockWithSnapshots({m_Neuron1, m_Neuron2});
+        ASSERT_TRUE(block);
+        const auto before = Store(*block, 1);
         const int typeBefore = block->m_Type;
         const int columnsBefore = block->m_NumColumns;
 
@@ -984,13 +978,13 @@ TEST_F(BlockTemplateTest, ARefusedApplyThatChangedMoreThanTheParametersCanBeUndo
             EXPECT_TRUE(block->LastCalculationStopped());
         }
 
-        const bool shownAsBefore = FullStateOf(*block) == before;
+        const bool shownAsBefore = Store(*block, 1) == before;
         const int typeAfter = block->m_Type;
         const int columnsAfter = block->m_NumColumns;
         const size_t steps = block->m_UndoFiles.size();
         if (!shownAsBefore) {
             block->Undo();
-            EXPECT_TRUE(FullStateOf(*block) == before)
+            EXPECT_TRUE(Store(*block, 1) == before)
                 << "refused change left type " << typeAfter << " (was " << typeBefore << "), columns "
                 << columnsAfter << " (was " << columnsBefore << "), " << steps
                 << " undo steps; Undo does not bring the page before back";
