@@ -1,10 +1,15 @@
 #include "platform/PrivateFolder.h"
 
+#include "platform/LogWriter.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -115,8 +120,8 @@ bool IsMachineId(const std::string& id)
     return true;
 }
 
-// This machine's id; empty where it has none.
-std::string ReadMachineId()
+// This machine's id as its files hold it; empty where none can be read.
+std::string ReadMachineIdFile()
 {
     for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
         const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
@@ -132,6 +137,28 @@ std::string ReadMachineId()
             return id;
     }
     return {};
+}
+
+// This machine's id; empty where it has none (an id that is not one, as
+// "uninitialized" of a machine not yet booted, counts as none).
+std::string ThisMachineId()
+{
+    const std::string id = FolderSystem::s_MachineId ? FolderSystem::s_MachineId() : std::string();
+    return IsMachineId(id) ? id : std::string();
+}
+
+bool StatfsType(const std::string& path, long long& type)
+{
+    struct statfs kind {};
+    if (path.empty() || ::statfs(path.c_str(), &kind) != 0)
+        return false;
+    type = static_cast<long long>(kind.f_type);
+    return true;
+}
+
+void WriteProgramLog(const std::string& line)
+{
+    ProgramLog().Write(line);
 }
 
 std::string HostNameNow()
@@ -170,23 +197,42 @@ std::string FolderHostName(const std::string& hostName, const std::string& machi
     // its id (through a hash: the id itself is not for others to see).
     if (IsUnnamedHost(hostName) && IsMachineId(machineId))
         part = (part.empty() ? std::string("unnamed") : part).substr(0, kHostPartLength - 13) + "_"
-               + HexDigits(TextHash("Qel held folder " + machineId), 12);
+               + FolderMachinePart(machineId);
     return part.empty() ? std::string("unnamed") : part;
 }
 
 std::string ThisFolderHostName()
 {
     const std::string host = HostNameNow();
-    return FolderHostName(host, IsUnnamedHost(host) ? ReadMachineId() : std::string());
+    return FolderHostName(host, IsUnnamedHost(host) ? ThisMachineId() : std::string());
 }
+
+std::string FolderMachinePart(const std::string& machineId)
+{
+    return IsMachineId(machineId) ? HexDigits(TextHash("Qel held folder " + machineId), 12) : std::string();
+}
+
+std::string HeldFolderStem(const std::string& prefix, const std::string& hostName, const std::string& machineId)
+{
+    // With an id the name is a label only, and says nothing of the id
+    // again for a machine without a name of its own.
+    const std::string id = FolderMachinePart(machineId);
+    if (id.empty())
+        return prefix + FolderHostName(hostName, machineId) + "-";
+    return prefix + FolderHostName(hostName, std::string()) + "-" + id + "-";
+}
+
+std::string (*FolderSystem::s_MachineId)() = ReadMachineIdFile;
+bool (*FolderSystem::s_FileSystemType)(const std::string& path, long long& type) = StatfsType;
+void (*FolderSystem::s_Log)(const std::string& line) = WriteProgramLog;
 
 namespace {
 
-// Where a held folder of `prefix` made on this machine is named:
-// "<prefix><machine>-", then six characters.
+// Where a held folder of `prefix` made on this machine is named: the
+// stem, then six characters.
 std::string ThisHostPrefix(const std::string& prefix)
 {
-    return prefix + ThisFolderHostName() + "-";
+    return HeldFolderStem(prefix, HostNameNow(), ThisMachineId());
 }
 
 // The file that marks a held folder under its own name.
@@ -396,6 +442,123 @@ CHeldFolder::~CHeldFolder()
     ::close(m_Fd);
 }
 
+FileSystemReach ReachOfFileSystem(long long type)
+{
+    // Types whose every process locks in this kernel. A type not here may
+    // be reached from another machine: its folders of unknown machines stay.
+    static const long long kLocal[] = {
+        EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC, BTRFS_SUPER_MAGIC, F2FS_SUPER_MAGIC, REISERFS_SUPER_MAGIC,
+        0x3153464a, // JFS
+        0x2fc12fc1, // ZFS
+        0xca451a4e, // bcachefs
+        NILFS_SUPER_MAGIC, TMPFS_MAGIC, RAMFS_MAGIC, OVERLAYFS_SUPER_MAGIC, ECRYPTFS_SUPER_MAGIC,
+        MSDOS_SUPER_MAGIC, EXFAT_SUPER_MAGIC,
+        0x5346544e, // NTFS (ntfs3)
+        0x4244,     // HFS
+        0x482b,     // HFS+
+        UDF_SUPER_MAGIC, ISOFS_SUPER_MAGIC, SQUASHFS_MAGIC, EROFS_SUPER_MAGIC_V1};
+    for (const long long local : kLocal)
+        if (type == local)
+            return FileSystemReach::Local;
+    return FileSystemReach::Network;
+}
+
+namespace {
+
+bool IsHostPart(std::string_view part)
+{
+    if (part.empty() || part.size() > kHostPartLength || part.front() == '.')
+        return false;
+    for (const char c : part)
+        if (!IsAsciiLetterOrDigit(c) && c != '.' && c != '_')
+            return false;
+    return true;
+}
+
+bool IsMachinePart(std::string_view part)
+{
+    if (part.size() != 12)
+        return false;
+    for (const char c : part)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+} // namespace
+
+FolderOwner OwnerOfHeldFolder(const std::string& name, const std::string& prefix, const std::string& thisHostPart,
+                              const std::string& thisMachinePart)
+{
+    const std::string own = name.starts_with('.') ? name.substr(1) : name;
+    // "<prefix>XXXXXX": the versions before the machine was named.
+    if (IsHeldFolderName(own, prefix))
+        return FolderOwner::Unknown;
+    if (own.size() < prefix.size() + 8 || own.compare(0, prefix.size(), prefix) != 0)
+        return FolderOwner::None;
+    const std::string_view rest = std::string_view(own).substr(prefix.size());
+    const std::string_view body = rest.substr(0, rest.size() - 7);
+    if (!IsHeldFolderName(std::string(rest.substr(body.size())), "-"))
+        return FolderOwner::None;
+    // "<label>-<id part>": the machine is its id.
+    const size_t dash = body.rfind('-');
+    if (dash != std::string_view::npos) {
+        if (!IsHostPart(body.substr(0, dash)) || !IsMachinePart(body.substr(dash + 1)))
+            return FolderOwner::None;
+        return !thisMachinePart.empty() && body.substr(dash + 1) == thisMachinePart ? FolderOwner::ThisMachine
+                                                                                     : FolderOwner::AnotherMachine;
+    }
+    // "<host part>": the version before, or a machine without an id. Under
+    // another name it may be this machine's before it was renamed, or
+    // another machine's.
+    if (!IsHostPart(body))
+        return FolderOwner::None;
+    return body == thisHostPart ? FolderOwner::ThisMachine : FolderOwner::Unknown;
+}
+
+SweepRule SweepRuleFor(FolderOwner owner, FileSystemReach reach)
+{
+    switch (owner) {
+    case FolderOwner::None:
+        return SweepRule::Skip;
+    case FolderOwner::ThisMachine:
+        return SweepRule::ByLock;
+    case FolderOwner::AnotherMachine:
+        return SweepRule::Keep;
+    case FolderOwner::Unknown:
+        return reach == FileSystemReach::Local ? SweepRule::ByLock : SweepRule::KeepAndName;
+    }
+    return SweepRule::Keep;
+}
+
+namespace {
+
+FileSystemReach ReachOf(const std::string& path)
+{
+    long long type = 0;
+    const bool known = FolderSystem::s_FileSystemType && FolderSystem::s_FileSystemType(path, type);
+    return known ? ReachOfFileSystem(type) : FileSystemReach::Network;
+}
+
+// Says once a run that a folder stays where no start will remove it.
+void NameKeptFolder(const std::string& path)
+{
+    static std::mutex s_Lock;
+    static std::set<std::string> s_Named;
+    {
+        const std::lock_guard<std::mutex> hold(s_Lock);
+        if (!s_Named.insert(path).second)
+            return;
+    }
+    if (FolderSystem::s_Log)
+        FolderSystem::s_Log("Velmora: " + path
+                            + " stays: a folder left by a run whose machine its name does not tell, on a network "
+                              "file system, where a run on another machine may still use it; remove it once no run "
+                              "uses it.");
+}
+
+} // namespace
+
 int RemoveAbandonedFolders(const std::string& base, const std::string& prefix)
 {
     DIR* dir = ::opendir(base.c_str());
@@ -403,28 +566,37 @@ int RemoveAbandonedFolders(const std::string& base, const std::string& prefix)
         return 0;
     // A lock is seen on the machine that took it alone where a folder is
     // shared by machines that keep their locks to themselves (a home on
-    // NFS mounted nolock or local_lock): only this machine's folders are
-    // told apart by their lock. Earlier versions named theirs without the
-    // machine ("<prefix>XXXXXX"), so those may be another machine's: they
-    // are looked at only in a folder kept in memory, which is this
-    // machine's own.
-    const std::string own = ThisHostPrefix(prefix);
-    const bool former = IsFolderInMemory(base);
-    const auto isPassing = [&](const std::string& name) {
-        return IsHeldFolderName(name, PassingName(own)) || (former && IsHeldFolderName(name, PassingName(prefix)));
-    };
+    // NFS mounted nolock or local_lock): another machine's folders are
+    // never taken, and those whose machine the name does not tell only
+    // from a local file system.
+    const std::string host = HostNameNow();
+    const std::string id = ThisMachineId();
+    const std::string hostPart = FolderHostName(host, IsUnnamedHost(host) ? id : std::string());
+    const std::string machinePart = FolderMachinePart(id);
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (IsHeldFolderName(name, own) || (former && IsHeldFolderName(name, prefix)) || isPassing(name))
+        if (OwnerOfHeldFolder(name, prefix, hostPart, machinePart) != FolderOwner::None)
             names.push_back(name);
     }
     ::closedir(dir);
+    std::sort(names.begin(), names.end());
     int removed = 0;
     for (const std::string& name : names) {
         const std::string path = base + "/" + name;
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        // Only an unknown machine's folder asks the file system.
+        const FolderOwner owner = OwnerOfHeldFolder(name, prefix, hostPart, machinePart);
+        const SweepRule rule =
+            SweepRuleFor(owner, owner == FolderOwner::Unknown ? ReachOf(path) : FileSystemReach::Network);
+        // What no start removes is named where a run left it: dotted or
+        // marked, not a folder of the user's named alike.
+        if (rule == SweepRule::KeepAndName
+            && (name.starts_with('.') || ::faccessat(AT_FDCWD, (path + "/" + kHeldMark).c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0))
+            NameKeptFolder(path);
+        if (rule != SweepRule::ByLock)
             continue;
         const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
@@ -435,9 +607,9 @@ int RemoveAbandonedFolders(const std::string& base, const std::string& prefix)
             // Under its own name, an unmarked folder stays: one of the
             // user's named alike, or of a program that holds no lock on its
             // folder. Under the passing name, the name says it is held.
-            if (isPassing(name) ? RemoveHeldFolder(fd, path)
-                                : ::faccessat(fd, kHeldMark, F_OK, AT_SYMLINK_NOFOLLOW) == 0
-                                      && RemoveUnderPassingName(fd, base, name))
+            if (name.starts_with('.') ? RemoveHeldFolder(fd, path)
+                                      : ::faccessat(fd, kHeldMark, F_OK, AT_SYMLINK_NOFOLLOW) == 0
+                                            && RemoveUnderPassingName(fd, base, name))
                 ++removed;
         }
         ::close(fd);
@@ -447,10 +619,10 @@ int RemoveAbandonedFolders(const std::string& base, const std::string& prefix)
 
 bool IsFolderInMemory(const std::string& path)
 {
-    struct statfs kind {};
-    if (path.empty() || ::statfs(path.c_str(), &kind) != 0)
+    long long type = 0;
+    if (path.empty() || !FolderSystem::s_FileSystemType || !FolderSystem::s_FileSystemType(path, type))
         return false;
-    return kind.f_type == TMPFS_MAGIC || kind.f_type == RAMFS_MAGIC;
+    return type == TMPFS_MAGIC || type == RAMFS_MAGIC;
 }
 
 std::string UserCacheFolder()

@@ -22,22 +22,72 @@ bool MakePrivateFolder(const std::string& path, std::string* error = nullptr);
 // becomes '_'; a name that had to change otherwise, or was too long, keeps
 // its beginning and a hash of the whole name. A machine without a name of
 // its own ("localhost", none) adds a hash of its id where it has one.
+// Held folders are named with it alone where the machine has no id (and
+// were so named by the version before); with an id it is a label only.
 std::string FolderHostName(const std::string& hostName, const std::string& machineId);
 // The same for this machine, as it is named now.
 std::string ThisFolderHostName();
+// What stands for the machine's id in a held folder's name: twelve
+// hexadecimal digits of a hash of it (the id itself is not for others to
+// see); empty for what is not a machine id.
+std::string FolderMachinePart(const std::string& machineId);
+
+// Where the names of held folders begin, for a machine of this host name
+// and machine id: "<prefix><label>-<id part>-", or without an id
+// "<prefix><host part>-" (FolderHostName).
+std::string HeldFolderStem(const std::string& prefix, const std::string& hostName, const std::string& machineId);
+
+// What the held folders ask of the system, which a test answers for a
+// machine or a file system it is not on. Each is called anew every time.
+struct FolderSystem {
+    // This machine's id as /etc/machine-id (else D-Bus's copy) holds it;
+    // empty where there is none to read.
+    static std::string (*s_MachineId)();
+    // The type (statfs's f_type) of the file system `path` lies on; false
+    // where it cannot be told.
+    static bool (*s_FileSystemType)(const std::string& path, long long& type);
+    // Takes a line for the program's log.
+    static void (*s_Log)(const std::string& line);
+};
+
+// Whether machines other than this one may reach a file system, each with
+// locks this one does not see: a network file system (NFS, SMB, 9p, AFS,
+// Ceph, a cluster file system) and any type not known for a local one
+// (FUSE among them: sshfs cannot be told from a local FUSE file system).
+enum class FileSystemReach { Local, Network };
+FileSystemReach ReachOfFileSystem(long long type);
+
+// Whose a folder in a shared base folder is, as its name tells for
+// `prefix` ("<prefix>...", dotted or not) seen from a machine whose held
+// folders are named with `thisHostPart` (FolderHostName) and
+// `thisMachinePart` (FolderMachinePart; empty without an id).
+enum class FolderOwner {
+    None,           // no held folder of this prefix
+    ThisMachine,    // named with this machine's id; or, by the version before or without an id, its name
+    AnotherMachine, // named with another machine's id
+    Unknown,        // named by an earlier version without the machine, or with another name: any machine's
+};
+FolderOwner OwnerOfHeldFolder(const std::string& name, const std::string& prefix, const std::string& thisHostPart,
+                              const std::string& thisMachinePart);
+
+// What a start does with a held folder of one owner on one kind of file
+// system: removes it where its lock can be taken (and it is marked or
+// dotted), keeps it, or keeps it and names it in the log (once a run).
+enum class SweepRule { Skip, ByLock, Keep, KeepAndName };
+SweepRule SweepRuleFor(FolderOwner owner, FileSystemReach reach);
 
 // A private folder (0700) that this process holds while it lives:
-// "<base>/<prefix><machine>-" and six characters (the machine as
-// ThisFolderHostName gives it; a prefix ends with '-', so no prefix's
-// folders are taken for another's), locked (flock) from the moment it is
+// "<base>/" and the stem of this machine (HeldFolderStem) and six
+// characters (a prefix ends with '-', so no prefix's folders are taken for
+// another's), locked (flock) from the moment it is
 // made until it goes with what it holds. It is made under the same name
 // with a dot before it, marked (".held") and locked there, and only then
 // takes its name; it goes back to the dotted name before it is emptied,
 // and its mark goes last. A process killed at any moment leaves a folder
 // that says it is held, by its dotted name or its mark;
 // RemoveAbandonedFolders removes those of this machine whose lock can be
-// taken, whatever process made them (in whatever process-id namespace). The
-// lock is not handed to programs it starts.
+// taken, whatever process made them (in whatever process-id namespace or
+// under whatever host name). The lock is not handed to programs it starts.
 class CHeldFolder {
 public:
     CHeldFolder(const std::string& base, const std::string& prefix);
@@ -61,19 +111,20 @@ private:
     int m_Fd = -1;
 };
 
-// Removes from `base` the held folders of `prefix` made on this machine
-// ("<prefix><machine>-XXXXXX", dotted or not) of this user that no process
-// holds any more, with what they hold, however deep; returns how many
-// went. A folder of another machine stays, whatever its lock says: where
-// machines share a folder but keep their locks to themselves (a home on
-// NFS mounted nolock), a lock taken there is not seen here. A folder whose
-// lock cannot be tried stays, and so does one under the undotted name that
-// lacks the mark every held folder has before it takes that name (".held"):
-// a folder of the user's named alike, or of a program that holds no lock on
-// its folder. Folders that earlier versions named without the machine
-// ("<prefix>XXXXXX", dotted or not) may be another machine's: they go (by
-// the same rules) only where `base` is kept in memory, which no other
-// machine reaches, and stay elsewhere.
+// Removes from `base` the held folders of `prefix` of this user that no
+// process holds any more, with what they hold, however deep, as
+// SweepRuleFor says for each; returns how many went. A folder of another
+// machine stays, whatever its lock says: where machines share a folder but
+// keep their locks to themselves (a home on NFS mounted nolock), a lock
+// taken there is not seen here. A folder whose lock cannot be tried stays,
+// and so does one under the undotted name that lacks the mark every held
+// folder has before it takes that name (".held"): a folder of the user's
+// named alike, or of a program that holds no lock on its folder. Folders
+// whose machine cannot be told (earlier versions named them without it,
+// "<prefix>XXXXXX", or by a host name not this one's) go by the same rules
+// from a local file system, where every process that could hold one locks
+// it in this kernel; on a network file system they stay, named once a run
+// in the log.
 int RemoveAbandonedFolders(const std::string& base, const std::string& prefix);
 
 // True where what is written under `path` is kept in memory (tmpfs, ramfs):

@@ -14,9 +14,13 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <linux/magic.h>
 #include <sched.h>
 #include <sys/inotify.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +31,34 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Two machines' ids, as /etc/machine-id holds them.
+const std::string kThisId = "0123456789abcdef0123456789abcdef";
+const std::string kOtherId = "fedcba9876543210fedcba9876543210";
+
+// What the seams answer: the machine's id, and the file system's type of
+// what lies under a folder (the real one elsewhere).
+std::string g_MachineId = kThisId;
+std::string g_FakedFolder;
+long long g_FakedType = 0;
+std::vector<std::string> g_Log;
+
+std::string FakeMachineId() { return g_MachineId; }
+
+bool FakeFileSystemType(const std::string& path, long long& type)
+{
+    if (!g_FakedFolder.empty() && path.rfind(g_FakedFolder + "/", 0) == 0) {
+        type = g_FakedType;
+        return true;
+    }
+    struct statfs kind {};
+    if (::statfs(path.c_str(), &kind) != 0)
+        return false;
+    type = static_cast<long long>(kind.f_type);
+    return true;
+}
+
+void KeepLogLine(const std::string& line) { g_Log.push_back(line); }
+
 class PrivateFolderTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -35,9 +67,21 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         m_Root = pattern;
         m_Umask = ::umask(022); // what most users have: folders would come 0755
+        // This machine has an id, whatever the machine running the test has.
+        m_Seams = {FolderSystem::s_MachineId, FolderSystem::s_FileSystemType, FolderSystem::s_Log};
+        g_MachineId = kThisId;
+        g_FakedFolder.clear();
+        g_Log.clear();
+        FolderSystem::s_MachineId = FakeMachineId;
+        FolderSystem::s_FileSystemType = FakeFileSystemType;
+        FolderSystem::s_Log = KeepLogLine;
     }
     void TearDown() override
     {
+        FolderSystem::s_MachineId = m_Seams.machineId;
+        FolderSystem::s_FileSystemType = m_Seams.fileSystemType;
+        FolderSystem::s_Log = m_Seams.log;
+        g_FakedFolder.clear();
         ::umask(m_Umask);
         std::error_code ec;
         fs::remove_all(m_Root, ec);
@@ -50,6 +94,11 @@ protected:
 
     fs::path m_Root;
     mode_t m_Umask = 022;
+    struct {
+        std::string (*machineId)();
+        bool (*fileSystemType)(const std::string&, long long&);
+        void (*log)(const std::string&);
+    } m_Seams {};
 };
 
 TEST_F(PrivateFolderTest, MissingFoldersComePrivate)
@@ -286,39 +335,63 @@ std::string Stem(std::string name)
     return name.substr(0, name.size() - 6);
 }
 
-// A home shared by two machines whose locks stay on each machine (NFS
-// mounted nolock or local_lock): the lock of a run on the other machine is
-// not seen here, whether that run lives or not. A start removes what runs
-// of its own machine left, at any step, and never a folder of another
-// machine's run, at any step; that machine's own next start removes those.
+// Runs body on another machine: one of that host name and that id.
+std::string OnMachine(const std::string& host, const std::string& id, const std::function<std::string()>& body)
+{
+    return OnHost(host, [&] {
+        g_MachineId = id;
+        return body();
+    });
+}
+
+// Made by a run on that machine, killed at a step ("made", "marked",
+// "living", "going"): "killed", or why not.
+std::string KilledAt(const std::string& step, const fs::path& base, const std::string& host, const std::string& id)
+{
+    static std::string s_Step;
+    s_Step = step;
+    return OnMachine(host, id, [&] {
+        CHeldFolder::s_Step = [](const char* at) {
+            if (s_Step == at)
+                ::raise(SIGKILL);
+        };
+        {
+            CHeldFolder folder(base.string(), "run-");
+            std::ofstream(folder.Path() + "/1_1_1.tmp") << "snapshot";
+            if (s_Step == "living")
+                ::raise(SIGKILL);
+        }
+        return std::string("ended");
+    });
+}
+
+const std::vector<std::string> kSteps = {"made", "marked", "living", "going"};
+
+// A home shared by machines whose locks stay on each machine (NFS mounted
+// nolock or local_lock): the lock of a run on another machine is not seen
+// here, whether that run lives or not. A machine is its id, whatever its
+// name: a start removes what runs of its own machine left, at any step,
+// and never a folder of another machine's run, at any step, also where
+// that machine bears this one's name; that machine's own next start
+// removes those.
 TEST_F(PrivateFolderTest, AStartRemovesOnlyWhatRunsOfItsOwnMachineLeft)
 {
     const fs::path base = m_Root / "shared";
     fs::create_directory(base);
-    std::vector<std::string> steps = {"made", "marked", "living", "going"};
-    for (const std::string& step : steps) {
-        SCOPED_TRACE(step);
-        static std::string s_Step;
-        s_Step = step;
-        const std::string report = OnHost("lab-b", [&] {
-            CHeldFolder::s_Step = [](const char* at) {
-                if (s_Step == at)
-                    ::raise(SIGKILL);
-            };
-            {
-                CHeldFolder folder(base.string(), "run-");
-                std::ofstream(folder.Path() + "/1_1_1.tmp") << "snapshot";
-                if (s_Step == "living")
-                    ::raise(SIGKILL);
-            }
-            return std::string("ended");
-        });
-        if (report == "no host name of its own")
-            GTEST_SKIP() << report;
-        ASSERT_EQ(report, "killed");
+    char name[256] = {};
+    ASSERT_EQ(::gethostname(name, sizeof name - 1), 0);
+    const std::string thisHost = name;
+    for (const std::string& host : {std::string("lab-b"), thisHost}) {
+        for (const std::string& step : kSteps) {
+            SCOPED_TRACE(host + " " + step);
+            const std::string report = KilledAt(step, base, host, kOtherId);
+            if (report == "no host name of its own")
+                GTEST_SKIP() << report;
+            ASSERT_EQ(report, "killed");
+        }
     }
     const std::vector<std::string> others = Names(base);
-    ASSERT_EQ(others.size(), steps.size());
+    ASSERT_EQ(others.size(), 2 * kSteps.size());
     // Killed here while it lived.
     ASSERT_EQ(InChild([&] {
         CHeldFolder folder(base.string(), "run-");
@@ -328,17 +401,19 @@ TEST_F(PrivateFolderTest, AStartRemovesOnlyWhatRunsOfItsOwnMachineLeft)
     }),
               "killed");
     std::string here;
-    for (const std::string& name : Names(base))
-        if (std::find(others.begin(), others.end(), name) == others.end())
-            here = name;
+    for (const std::string& entry : Names(base))
+        if (std::find(others.begin(), others.end(), entry) == others.end())
+            here = entry;
     ASSERT_FALSE(here.empty());
-    // The two machines' folders are named apart; one machine names its own
-    // alike at every step.
+    // The machines' folders are named apart by their ids; one machine names
+    // its own alike at every step.
+    const std::string otherId = "-" + FolderMachinePart(kOtherId) + "-";
     for (const std::string& other : others)
-        EXPECT_EQ(Stem(other), Stem(others.front())) << other;
-    EXPECT_NE(Stem(here), Stem(others.front()));
-    EXPECT_EQ(Stem(others.front()), "run-" + FolderHostName("lab-b", "") + "-");
-    EXPECT_EQ(Stem(here), "run-" + ThisFolderHostName() + "-");
+        EXPECT_TRUE(Stem(other) == HeldFolderStem("run-", "lab-b", kOtherId)
+                    || Stem(other) == HeldFolderStem("run-", thisHost, kOtherId))
+            << other;
+    EXPECT_EQ(Stem(here), HeldFolderStem("run-", thisHost, kThisId));
+    EXPECT_EQ(Stem(here).find(otherId), std::string::npos);
 
     EXPECT_EQ(RemoveAbandonedFolders(base.string(), "run-"), 1);
     std::vector<std::string> left = Names(base);
@@ -346,8 +421,65 @@ TEST_F(PrivateFolderTest, AStartRemovesOnlyWhatRunsOfItsOwnMachineLeft)
     std::vector<std::string> kept = others;
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(left, kept) << "a folder of the other machine went";
-    EXPECT_EQ(OnHost("lab-b", [&] { return std::to_string(RemoveAbandonedFolders(base.string(), "run-")); }),
-              std::to_string(steps.size()));
+    EXPECT_EQ(OnMachine("lab-c", kOtherId,
+                        [&] { return std::to_string(RemoveAbandonedFolders(base.string(), "run-")); }),
+              std::to_string(others.size()));
+    EXPECT_TRUE(Names(base).empty());
+}
+
+// A start under a new host name, or in a container with a name of its own
+// over a shared home, is the same machine: it removes what runs under the
+// old name left at any step, and never the folder of a run under the old
+// name that still lives.
+TEST_F(PrivateFolderTest, AStartUnderANewNameRemovesWhatTheOldNamesKilledRunLeft)
+{
+    const fs::path base = m_Root / "shared";
+    fs::create_directory(base);
+    for (const std::string& step : kSteps) {
+        SCOPED_TRACE(step);
+        const std::string report = KilledAt(step, base, "labpc.net-a", kThisId);
+        if (report == "no host name of its own")
+            GTEST_SKIP() << report;
+        ASSERT_EQ(report, "killed");
+    }
+    ASSERT_EQ(Names(base).size(), kSteps.size());
+    // A run under the old name that lives until it is told to end.
+    int ready[2];
+    int go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t live = ::fork();
+    if (live == 0) {
+        ::close(ready[0]);
+        ::close(go[1]);
+        const std::string report = OnMachine("labpc.net-a", kThisId, [&] {
+            CHeldFolder folder(base.string(), "run-");
+            std::ofstream(folder.Path() + "/1_1_1.tmp") << "snapshot";
+            const std::string path = folder.Path() + "\n";
+            [[maybe_unused]] ssize_t n = ::write(ready[1], path.data(), path.size());
+            char c = 0;
+            n = ::read(go[0], &c, 1);
+            return std::string("ended");
+        });
+        ::_exit(report == "ended" ? 0 : 1);
+    }
+    ::close(ready[1]);
+    ::close(go[0]);
+    std::string livePath;
+    for (char c = 0; ::read(ready[0], &c, 1) == 1 && c != '\n';)
+        livePath += c;
+    ::close(ready[0]);
+    ASSERT_FALSE(livePath.empty());
+    EXPECT_EQ(Stem(fs::path(livePath).filename().string()), HeldFolderStem("run-", "labpc.net-a", kThisId));
+
+    EXPECT_EQ(RemoveAbandonedFolders(base.string(), "run-"), static_cast<int>(kSteps.size()));
+    EXPECT_EQ(Names(base), std::vector<std::string>{fs::path(livePath).filename().string()});
+    EXPECT_TRUE(fs::exists(livePath + "/1_1_1.tmp")) << "the living run's folder went";
+    [[maybe_unused]] ssize_t n = ::write(go[1], "x", 1);
+    ::close(go[1]);
+    int status = 0;
+    ::waitpid(live, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(Names(base).empty());
 }
 
@@ -376,36 +508,278 @@ TEST_F(PrivateFolderTest, AMachineNamedAlikeDoesNotTakeAnotherPrefixsFolders)
     EXPECT_TRUE(Names(base).empty());
 }
 
-// Earlier versions named their folders without the machine
-// ("run-XXXXXX"): such a folder may be one of a run on another machine
-// that shares the folder, whose lock is not seen here. It goes, when its
-// lock can be taken, only from a folder kept in memory, which no other
-// machine reaches; elsewhere it stays.
-TEST_F(PrivateFolderTest, AFolderNamedWithoutItsMachineGoesOnlyFromAFolderInMemory)
+// Folders whose machine the name does not tell: earlier versions named
+// theirs without it ("run-XXXXXX") or by the host name alone (which may be
+// this machine's before it was renamed, or another machine's). Such a
+// folder goes by its lock from a local file system, where a run that holds
+// it holds its lock in this kernel; on a network file system (NFS, SMB,
+// 9p, FUSE such as sshfs), where a run on another machine may hold it
+// unseen, it stays and is named once in the log. A folder the version
+// before named with this machine's name goes by its lock anywhere, as it
+// did; a live one stays, and so does a folder of the user's named alike.
+TEST_F(PrivateFolderTest, AFolderWhoseMachineIsNotToldGoesByItsLockFromALocalFileSystemOnly)
 {
     const fs::path memory = fs::path("/dev/shm") / ("qel-former-" + std::to_string(::getpid()));
     std::error_code ec;
     fs::create_directories(memory, ec);
-    if (ec || !IsFolderInMemory(memory.string()))
-        GTEST_SKIP() << "no folder in memory on this system";
-    for (const fs::path& base : {m_Root / "disk", memory}) {
-        SCOPED_TRACE(base.string());
-        fs::create_directories(base);
-        // Left under its own name, marked; under its passing name; and a
-        // folder of the user's named alike.
-        for (const char* name : {"run-Ab12Cd", ".run-Xy34Zw", "run-mine00"}) {
-            fs::create_directory(base / name);
-            ::chmod((base / name).c_str(), 0700);
-            std::ofstream(base / name / "1_1_1.tmp") << "snapshot";
+    const bool haveMemory = !ec && IsFolderInMemory(memory.string());
+    // As the version before named this machine's.
+    const std::string thisHostPart = ThisFolderHostName();
+    struct Row {
+        const char* kind;
+        fs::path base;
+        long long fakedType; // 0: the real one
+        bool local;
+    } rows[] = {
+        {"a disk", m_Root / "disk", 0, true},
+        {"kept in memory", memory, 0, true},
+        {"ext4", m_Root / "ext4", EXT4_SUPER_MAGIC, true},
+        {"xfs", m_Root / "xfs", XFS_SUPER_MAGIC, true},
+        {"NFS", m_Root / "nfs", NFS_SUPER_MAGIC, false},
+        {"SMB", m_Root / "cifs", CIFS_SUPER_MAGIC, false},
+        {"9p", m_Root / "9p", V9FS_MAGIC, false},
+        {"FUSE", m_Root / "fuse", FUSE_SUPER_MAGIC, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kind);
+        if (row.base == memory && !haveMemory)
+            continue;
+        fs::create_directories(row.base);
+        g_FakedFolder = row.fakedType != 0 ? row.base.string() : std::string();
+        g_FakedType = row.fakedType;
+        g_Log.clear();
+        const std::string renamed = "run-labpc_net_a-Uv90Wx";
+        const std::string ownName = "run-" + thisHostPart + "-Qr78St";
+        // Left under its own name, marked; under its passing name; by the
+        // version before under another name and under this one; a live
+        // one's; and a folder of the user's named alike.
+        for (const std::string& folder :
+             {std::string("run-Ab12Cd"), std::string(".run-Xy34Zw"), renamed, ownName, std::string("run-Lk56Mn"),
+              std::string("run-mine00")}) {
+            fs::create_directory(row.base / folder);
+            ::chmod((row.base / folder).c_str(), 0700);
+            std::ofstream(row.base / folder / "1_1_1.tmp") << "snapshot";
+            if (folder != "run-mine00" && folder[0] != '.')
+                std::ofstream(row.base / folder / ".held");
         }
-        std::ofstream(base / "run-Ab12Cd" / ".held");
-        const bool inMemory = base == memory;
-        EXPECT_EQ(RemoveAbandonedFolders(base.string(), "run-"), inMemory ? 2 : 0);
-        EXPECT_EQ(fs::exists(base / "run-Ab12Cd" / "1_1_1.tmp"), !inMemory);
-        EXPECT_EQ(fs::exists(base / ".run-Xy34Zw" / "1_1_1.tmp"), !inMemory);
-        EXPECT_TRUE(fs::exists(base / "run-mine00" / "1_1_1.tmp"));
+        const int held = ::open((row.base / "run-Lk56Mn").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        EXPECT_EQ(RemoveAbandonedFolders(row.base.string(), "run-"), row.local ? 4 : 1);
+        EXPECT_EQ(fs::exists(row.base / "run-Ab12Cd" / "1_1_1.tmp"), !row.local);
+        EXPECT_EQ(fs::exists(row.base / ".run-Xy34Zw" / "1_1_1.tmp"), !row.local);
+        EXPECT_EQ(fs::exists(row.base / renamed / "1_1_1.tmp"), !row.local);
+        EXPECT_FALSE(fs::exists(row.base / ownName));
+        EXPECT_TRUE(fs::exists(row.base / "run-Lk56Mn" / "1_1_1.tmp")) << "a live one's folder went";
+        EXPECT_TRUE(fs::exists(row.base / "run-mine00" / "1_1_1.tmp"));
+        // A second start of the same run names nothing again.
+        EXPECT_EQ(RemoveAbandonedFolders(row.base.string(), "run-"), 0);
+        std::vector<std::string> named;
+        for (const std::string& line : g_Log)
+            for (const std::string& folder : {std::string("run-Ab12Cd"), std::string(".run-Xy34Zw"), renamed,
+                                              std::string("run-Lk56Mn"), std::string("run-mine00")})
+                if (line.find((row.base / folder).string() + " ") != std::string::npos)
+                    named.push_back(folder);
+        std::sort(named.begin(), named.end());
+        std::vector<std::string> expected;
+        if (!row.local)
+            expected = {".run-Xy34Zw", "run-Ab12Cd", "run-Lk56Mn", "run-labpc_net_a-Uv90Wx"};
+        EXPECT_EQ(named, expected);
+        EXPECT_EQ(g_Log.size(), expected.size());
+        ::close(held);
     }
     fs::remove_all(memory, ec);
+}
+
+// The version before named the folders of a machine without a name of
+// its own by a hash of its id: they are this machine's, and go by their
+// lock anywhere.
+TEST_F(PrivateFolderTest, AFolderTheVersionBeforeNamedByThisMachinesIdGoesByItsLock)
+{
+    const fs::path base = m_Root / "nfs";
+    fs::create_directory(base);
+    g_FakedFolder = base.string();
+    g_FakedType = NFS_SUPER_MAGIC;
+    const std::string former = "run-" + FolderHostName("localhost", kThisId) + "-Ab12Cd";
+    const std::string anothers = "run-" + FolderHostName("localhost", kOtherId) + "-Cd34Ef";
+    for (const std::string& folder : {former, anothers}) {
+        fs::create_directory(base / folder);
+        ::chmod((base / folder).c_str(), 0700);
+        std::ofstream(base / folder / ".held");
+    }
+    const std::string removed =
+        OnHost("localhost", [&] { return std::to_string(RemoveAbandonedFolders(base.string(), "run-")); });
+    if (removed == "no host name of its own")
+        GTEST_SKIP() << removed;
+    EXPECT_EQ(removed, "1");
+    EXPECT_EQ(Names(base), std::vector<std::string>{anothers});
+}
+
+// A machine without an id (none in /etc/machine-id, or one it cannot
+// read) names its folders by its host name, as the version before did,
+// and removes what its own runs left under that name; a folder named with
+// a machine's id is another machine's.
+TEST_F(PrivateFolderTest, AMachineWithoutAnIdGoesByItsName)
+{
+    const fs::path base = m_Root / "shared";
+    fs::create_directory(base);
+    const std::string withId = KilledAt("living", base, "lab", kThisId);
+    if (withId == "no host name of its own")
+        GTEST_SKIP() << withId;
+    ASSERT_EQ(withId, "killed");
+    const std::vector<std::string> kept = Names(base);
+    for (const std::string& noId : {std::string(), std::string("uninitialized")}) {
+        SCOPED_TRACE(noId);
+        ASSERT_EQ(KilledAt("living", base, "lab", noId), "killed");
+        ASSERT_EQ(Names(base).size(), 2u);
+        const std::string counted = OnMachine("lab", noId, [&] {
+            return std::to_string(RemoveAbandonedFolders(base.string(), "run-"));
+        });
+        EXPECT_EQ(counted, "1");
+        EXPECT_EQ(Names(base), kept);
+    }
+    EXPECT_EQ(HeldFolderStem("run-", "lab", ""), "run-lab-");
+    EXPECT_EQ(HeldFolderStem("run-", "lab", "uninitialized"), "run-lab-");
+}
+
+// What a start makes of a folder by its name, seen from this machine
+// (named "vm", its id kThisId).
+TEST(OwnerOfHeldFolder, TellsTheMachineByItsIdAndTheNameOnlyWhereThereIsNone)
+{
+    const std::string id = FolderMachinePart(kThisId);
+    const std::string other = FolderMachinePart(kOtherId);
+    ASSERT_EQ(id.size(), 12u);
+    ASSERT_NE(id, other);
+    struct Row {
+        std::string name;
+        std::string prefix;
+        std::string hostPart;
+        std::string machinePart;
+        FolderOwner owner;
+    } rows[] = {
+        {"qel-vm-" + id + "-Ab12Cd", "qel-", "vm", id, FolderOwner::ThisMachine},
+        {".qel-vm-" + id + "-Ab12Cd", "qel-", "vm", id, FolderOwner::ThisMachine},
+        {"qel-lab_old-" + id + "-Ab12Cd", "qel-", "vm", id, FolderOwner::ThisMachine},
+        {"qel-localhost-" + id + "-Ab12Cd", "qel-", "vm", id, FolderOwner::ThisMachine},
+        {"qel-vm-" + other + "-Ab12Cd", "qel-", "vm", id, FolderOwner::AnotherMachine},
+        {".qel-lab-" + other + "-Ab12Cd", "qel-", "vm", id, FolderOwner::AnotherMachine},
+        {"qel-vm-" + id + "-Ab12Cd", "qel-", "vm", "", FolderOwner::AnotherMachine},
+        // The version before, and a machine without an id.
+        {"qel-vm-Ab12Cd", "qel-", "vm", id, FolderOwner::ThisMachine},
+        {".qel-vm-Ab12Cd", "qel-", "vm", "", FolderOwner::ThisMachine},
+        {"qel-localhost_" + id + "-Ab12Cd", "qel-", "localhost_" + id, id, FolderOwner::ThisMachine},
+        {"qel-localhost_" + other + "-Ab12Cd", "qel-", "localhost_" + id, id, FolderOwner::Unknown},
+        {"qel-labpc_net_a-Ab12Cd", "qel-", "vm", id, FolderOwner::Unknown},
+        {"qel-Ab12Cd", "qel-", "vm", id, FolderOwner::Unknown},
+        // An earlier version's of a prefix that begins alike reads as one of
+        // a machine named "settings": a leftover of either goes by the
+        // same rules.
+        {"qel-settings-Ab12Cd", "qel-", "vm", id, FolderOwner::Unknown},
+        {".qel-Ab12Cd", "qel-", "vm", "", FolderOwner::Unknown},
+        // Not a held folder of the prefix.
+        {"qel-mine", "qel-", "vm", id, FolderOwner::None},
+        {"qel-vm-Ab12Cd-x", "qel-", "vm", id, FolderOwner::None},
+        {"qel-.vm-Ab12Cd", "qel-", "vm", id, FolderOwner::None},
+        {"qel-vm-" + id.substr(1) + "-Ab12Cd", "qel-", "vm", id, FolderOwner::None},
+        {"qel-v-m-" + id + "-Ab12Cd", "qel-", "vm", id, FolderOwner::None},
+        {"Qel-vm-" + id + "-Ab12Cd", "qel-", "vm", id, FolderOwner::None},
+        {"other", "qel-", "vm", id, FolderOwner::None},
+        // Another prefix's that begins alike.
+        {"qel-settings-vm-" + id + "-Ab12Cd", "qel-", "vm", id, FolderOwner::None},
+        {"qel-settings-vm-Ab12Cd", "qel-", "settings_vm", id, FolderOwner::None},
+        {"qel-settings-vm-Ab12Cd", "qel-settings-", "vm", id, FolderOwner::ThisMachine},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name + " / " + row.prefix + " / " + row.hostPart + " / " + row.machinePart);
+        EXPECT_EQ(OwnerOfHeldFolder(row.name, row.prefix, row.hostPart, row.machinePart), row.owner);
+    }
+    // A machine with an id names its folders with it; its name is a label.
+    EXPECT_EQ(HeldFolderStem("qel-", "vm", kThisId), "qel-vm-" + id + "-");
+    EXPECT_EQ(HeldFolderStem("qel-", "lab-pc", kThisId), "qel-lab_pc-" + id + "-");
+    EXPECT_EQ(HeldFolderStem("qel-", "localhost", kThisId), "qel-localhost-" + id + "-");
+    EXPECT_EQ(HeldFolderStem("qel-", "", kThisId), "qel-unnamed-" + id + "-");
+    for (const std::string& host : {std::string("vm"), std::string("localhost"), std::string("a/b")}) {
+        const std::string stem = HeldFolderStem("qel-", host, kThisId);
+        EXPECT_EQ(OwnerOfHeldFolder(stem + "Ab12Cd", "qel-", "other", id), FolderOwner::ThisMachine) << stem;
+        EXPECT_EQ(OwnerOfHeldFolder(stem + "Ab12Cd", "qel-", "other", other), FolderOwner::AnotherMachine) << stem;
+    }
+}
+
+// Every owner on every kind of file system.
+TEST(SweepRuleFor, RemovesByLockWhatCouldBeThisMachinesAndNeverAnothers)
+{
+    struct Row {
+        FolderOwner owner;
+        FileSystemReach reach;
+        SweepRule rule;
+    } rows[] = {
+        {FolderOwner::None, FileSystemReach::Local, SweepRule::Skip},
+        {FolderOwner::None, FileSystemReach::Network, SweepRule::Skip},
+        {FolderOwner::ThisMachine, FileSystemReach::Local, SweepRule::ByLock},
+        {FolderOwner::ThisMachine, FileSystemReach::Network, SweepRule::ByLock},
+        {FolderOwner::AnotherMachine, FileSystemReach::Local, SweepRule::Keep},
+        {FolderOwner::AnotherMachine, FileSystemReach::Network, SweepRule::Keep},
+        {FolderOwner::Unknown, FileSystemReach::Local, SweepRule::ByLock},
+        {FolderOwner::Unknown, FileSystemReach::Network, SweepRule::KeepAndName},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.owner) * 2 + static_cast<int>(row.reach));
+        EXPECT_EQ(SweepRuleFor(row.owner, row.reach), row.rule);
+    }
+}
+
+// Which file systems other machines may reach (their locks unseen here).
+TEST(ReachOfFileSystem, NetworkAndUnknownFileSystemsAreNotLocal)
+{
+    struct Row {
+        const char* name;
+        long long type;
+        FileSystemReach reach;
+    } rows[] = {
+        {"ext2/3/4", EXT4_SUPER_MAGIC, FileSystemReach::Local},
+        {"xfs", XFS_SUPER_MAGIC, FileSystemReach::Local},
+        {"btrfs", BTRFS_SUPER_MAGIC, FileSystemReach::Local},
+        {"f2fs", F2FS_SUPER_MAGIC, FileSystemReach::Local},
+        {"reiserfs", REISERFS_SUPER_MAGIC, FileSystemReach::Local},
+        {"jfs", 0x3153464a, FileSystemReach::Local},
+        {"zfs", 0x2fc12fc1, FileSystemReach::Local},
+        {"bcachefs", 0xca451a4e, FileSystemReach::Local},
+        {"nilfs", NILFS_SUPER_MAGIC, FileSystemReach::Local},
+        {"tmpfs", TMPFS_MAGIC, FileSystemReach::Local},
+        {"ramfs", RAMFS_MAGIC, FileSystemReach::Local},
+        {"overlay", OVERLAYFS_SUPER_MAGIC, FileSystemReach::Local},
+        {"ecryptfs", ECRYPTFS_SUPER_MAGIC, FileSystemReach::Local},
+        {"vfat", MSDOS_SUPER_MAGIC, FileSystemReach::Local},
+        {"exfat", EXFAT_SUPER_MAGIC, FileSystemReach::Local},
+        {"ntfs3", 0x5346544e, FileSystemReach::Local},
+        {"hfs", 0x4244, FileSystemReach::Local},
+        {"hfsplus", 0x482b, FileSystemReach::Local},
+        {"udf", UDF_SUPER_MAGIC, FileSystemReach::Local},
+        {"iso9660", ISOFS_SUPER_MAGIC, FileSystemReach::Local},
+        {"squashfs", SQUASHFS_MAGIC, FileSystemReach::Local},
+        {"erofs", EROFS_SUPER_MAGIC_V1, FileSystemReach::Local},
+        {"nfs", NFS_SUPER_MAGIC, FileSystemReach::Network},
+        {"smbfs", SMB_SUPER_MAGIC, FileSystemReach::Network},
+        {"cifs", CIFS_SUPER_MAGIC, FileSystemReach::Network},
+        {"smb2", SMB2_SUPER_MAGIC, FileSystemReach::Network},
+        {"9p", V9FS_MAGIC, FileSystemReach::Network},
+        {"fuse (sshfs, rclone, virtiofs)", FUSE_SUPER_MAGIC, FileSystemReach::Network},
+        {"afs", AFS_SUPER_MAGIC, FileSystemReach::Network},
+        {"kafs", AFS_FS_MAGIC, FileSystemReach::Network},
+        {"ceph", CEPH_SUPER_MAGIC, FileSystemReach::Network},
+        {"coda", CODA_SUPER_MAGIC, FileSystemReach::Network},
+        {"ocfs2", OCFS2_SUPER_MAGIC, FileSystemReach::Network},
+        {"gfs2", 0x01161970, FileSystemReach::Network},
+        {"lustre", 0x0bd00bd0, FileSystemReach::Network},
+        {"gpfs", 0x47504653, FileSystemReach::Network},
+        {"vboxsf", 0x786f4256, FileSystemReach::Network},
+        {"unknown", 0x12345678, FileSystemReach::Network},
+        {"none", 0, FileSystemReach::Network},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ReachOfFileSystem(row.type), row.reach);
+    }
 }
 
 // The run's pages and undo snapshots go to a disk: to its temporary folder
