@@ -1,5 +1,6 @@
 #include "tests/block/BlockFixture.h"
 #include "tests/support/RoomForSnapshots.h"
+#include "tests/support/cache/TestCache.h"
 
 #include "platform/ContentHash.h"
 
@@ -53,9 +54,12 @@ int FakeCompute(CQelDoc& doc, ParList&, ParList& results, int* firstGraph, IAnal
 } // namespace
 
 BlockTest::BlockTest()
-    : m_SavedOptions(GetCoreOptions()), m_SavedSnapshotFolder(CBlock::GetSnapshotFolder()),
-      m_SavedSnapshotTick(CBlock::GetSnapshotStartTick())
+    : m_SavedOptions(GetCoreOptions()), m_SavedSnapshotFolder(TestPagesFolder()),
+      m_SavedSnapshotTick(GetAppServices().TickCount())
 {
+    // Snapshots go to a folder of the test program's own, never to the
+    // one the blocks would choose in the user's cache.
+    CBlock::SetSnapshotFolder(m_SavedSnapshotFolder, m_SavedSnapshotTick);
     s_Fake = FakeAnalysis();
     GetCoreOptions().m_UseDefAxisLabels = 1;
     m_TemplateFolder = std::filesystem::temp_directory_path() /
@@ -102,7 +106,7 @@ BlockTest::~BlockTest()
         SetAnalysisCompute(it->first, it->second);
     GetCoreOptions() = m_SavedOptions;
     // A test may set a snapshot folder of its own and remove it: the tests
-    // after it take their snapshots where the run's go.
+    // after it take their snapshots in the program's.
     CBlock::SetSnapshotFolder(m_SavedSnapshotFolder, m_SavedSnapshotTick);
     std::error_code ec;
     std::filesystem::remove_all(m_TemplateFolder, ec);

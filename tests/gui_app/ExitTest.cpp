@@ -166,6 +166,7 @@ protected:
     env.insert(QStringLiteral("HOME"), QString::fromStdString(m_Root));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(m_Root + "/config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(m_Root + "/data"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(m_Root + "/.cache"));
     env.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString(m_Root + "/state"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(m_Root + "/run"));
     env.insert(QStringLiteral("QEL_PROBE_MODE"), QString::fromLatin1(mode));

@@ -66,6 +66,7 @@ const std::string& GuiTestRoot() {
     setenv("HOME", g_root.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (g_root + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (g_root + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (g_root + "/.cache").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (g_root + "/run").c_str(), 1);
     QDir().mkpath(QString::fromStdString(g_root + "/run"));
     QFile::setPermissions(QString::fromStdString(g_root + "/run"),

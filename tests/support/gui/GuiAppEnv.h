@@ -1,6 +1,6 @@
 #pragma once
 // One Qt application for the whole test program, with HOME, the XDG folders
-// and the settings file inside a temporary folder, so nothing touches the
+// (the cache in HOME's ".cache") and the settings file inside a temporary folder, so nothing touches the
 // real user's files.
 #include <string>
 
