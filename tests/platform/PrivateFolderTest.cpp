@@ -26,6 +26,7 @@
 
 #include "platform/PrivateFolder.h"
 #include "tests/support/InChild.h"
+#include "tests/support/cache/TestCache.h"
 
 namespace {
 
@@ -794,10 +795,14 @@ TEST_F(PrivateFolderTest, ARunKeepsItsPagesOnADiskWhereItsTemporaryFolderIsInMem
     fs::create_directories(memory, ec);
     if (ec || !IsFolderInMemory(memory.string()))
         GTEST_SKIP() << "no folder in memory on this system";
-    ASSERT_FALSE(IsFolderInMemory(m_Root.string()));
-    const fs::path disk = m_Root / "disk";
+    // The disk's rows on a disk also where the test's temporary folder is
+    // kept in memory: in the program's own cache folder (the build's).
+    const fs::path onDisk = IsFolderInMemory(m_Root.string()) ? fs::path(TestCacheHome()) / m_Root.filename() : m_Root;
+    fs::create_directories(onDisk);
+    ASSERT_FALSE(IsFolderInMemory(onDisk.string()));
+    const fs::path disk = onDisk / "disk";
     fs::create_directory(disk);
-    const fs::path cache = m_Root / "home" / ".cache" / "Qel";
+    const fs::path cache = onDisk / "home" / ".cache" / "Qel";
     // A run killed while it held a folder in the cache.
     const std::string killed = InChild([&] {
         fs::create_directories(cache);
@@ -845,6 +850,8 @@ TEST_F(PrivateFolderTest, ARunKeepsItsPagesOnADiskWhereItsTemporaryFolderIsInMem
         EXPECT_FALSE(fs::exists(pages)) << "the run's folder stayed";
     }
     fs::remove_all(memory, ec);
+    if (onDisk != m_Root)
+        fs::remove_all(onDisk, ec);
 }
 
 } // namespace
