@@ -97,7 +97,10 @@ TEST_F(PrivateFilesTest, AStartOffersBackWhatAKilledSaveLeft) {
   EXPECT_NE(m_Shown[0].text.find(m_Target.string()), std::string::npos) << m_Shown[0].text;
   EXPECT_NE(m_Shown[0].text.find(copy.string()), std::string::npos) << m_Shown[0].text;
   EXPECT_EQ(PrivateFilesBytes(m_Target), "the old file");
-  EXPECT_TRUE(fs::is_empty(m_Cache / "Qel"));
+  // What the killed save left is gone (the run's own folder for its pages
+  // may be there, where the temporary folder is kept in memory).
+  for (const auto& entry : fs::directory_iterator(m_Cache / "Qel"))
+    EXPECT_NE(entry.path().filename().string().rfind("rec.qel.", 0), 0u) << entry.path();
 }
 
 TEST_F(PrivateFilesTest, StartedByAnotherProgramItAsksNothing) {
