@@ -503,10 +503,24 @@ FolderOwner OwnerOfHeldFolder(const std::string& name, const std::string& prefix
     // "<label>-<id part>": the machine is its id.
     const size_t dash = body.rfind('-');
     if (dash != std::string_view::npos) {
-        if (!IsHostPart(body.substr(0, dash)) || !IsMachinePart(body.substr(dash + 1)))
+        const std::string_view label = body.substr(0, dash);
+        const std::string_view machine = body.substr(dash + 1);
+        if (!IsHostPart(label) || !IsMachinePart(machine))
             return FolderOwner::None;
-        return !thisMachinePart.empty() && body.substr(dash + 1) == thisMachinePart ? FolderOwner::ThisMachine
-                                                                                     : FolderOwner::AnotherMachine;
+        const bool sameMachine = !thisMachinePart.empty() && machine == thisMachinePart;
+        // A machine without a name of its own shares its label with every
+        // such machine: there the label counts only beside the id.
+        const bool sameLabel = label == thisHostPart
+            || (sameMachine
+                && thisHostPart == std::string(label.substr(0, kHostPartLength - 13)) + "_" + std::string(machine));
+        if (sameMachine && sameLabel)
+            return FolderOwner::ThisMachine;
+        // One of the two alike: this machine renamed or given a new id (a
+        // reinstall that kept the home, an id made anew each boot), or a
+        // clone that shares its id. Its lock tells only on a local disk.
+        if (sameMachine || sameLabel)
+            return FolderOwner::Unknown;
+        return FolderOwner::AnotherMachine;
     }
     // "<host part>": the version before, or a machine without an id. Under
     // another name it may be this machine's before it was renamed, or

@@ -63,9 +63,10 @@ FileSystemReach ReachOfFileSystem(long long type);
 // `thisMachinePart` (FolderMachinePart; empty without an id).
 enum class FolderOwner {
     None,           // no held folder of this prefix
-    ThisMachine,    // named with this machine's id; or, by the version before or without an id, its name
-    AnotherMachine, // named with another machine's id
-    Unknown,        // named by an earlier version without the machine, or with another name: any machine's
+    ThisMachine,    // named with this machine's id and name; or, by the version before or without an id, its name
+    AnotherMachine, // named with another machine's id and another name
+    Unknown,        // named by an earlier version without the machine, with another name, or with this machine's
+                    // id or name but not both: any machine's
 };
 FolderOwner OwnerOfHeldFolder(const std::string& name, const std::string& prefix, const std::string& thisHostPart,
                               const std::string& thisMachinePart);

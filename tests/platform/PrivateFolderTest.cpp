@@ -368,17 +368,19 @@ std::string KilledAt(const std::string& step, const fs::path& base, const std::s
 
 const std::vector<std::string> kSteps = {"made", "marked", "living", "going"};
 
-// A home shared by machines whose locks stay on each machine (NFS mounted
-// nolock or local_lock): the lock of a run on another machine is not seen
-// here, whether that run lives or not. A machine is its id, whatever its
-// name: a start removes what runs of its own machine left, at any step,
-// and never a folder of another machine's run, at any step, also where
-// that machine bears this one's name; that machine's own next start
+// A home on a network file system shared by machines whose locks stay on
+// each machine (NFS mounted nolock or local_lock): the lock of a run on
+// another machine is not seen here, whether that run lives or not. A start
+// removes what runs of its own machine (its id and its name) left, at any
+// step, and never a folder of another machine's run, at any step, also
+// where that machine bears this one's name; that machine's own next start
 // removes those.
 TEST_F(PrivateFolderTest, AStartRemovesOnlyWhatRunsOfItsOwnMachineLeft)
 {
     const fs::path base = m_Root / "shared";
     fs::create_directory(base);
+    g_FakedFolder = base.string();
+    g_FakedType = NFS_SUPER_MAGIC;
     char name[256] = {};
     ASSERT_EQ(::gethostname(name, sizeof name - 1), 0);
     const std::string thisHost = name;
@@ -422,9 +424,13 @@ TEST_F(PrivateFolderTest, AStartRemovesOnlyWhatRunsOfItsOwnMachineLeft)
     std::vector<std::string> kept = others;
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(left, kept) << "a folder of the other machine went";
-    EXPECT_EQ(OnMachine("lab-c", kOtherId,
-                        [&] { return std::to_string(RemoveAbandonedFolders(base.string(), "run-")); }),
-              std::to_string(others.size()));
+    // Each name of the other machine's sweeps its own; what it left under
+    // the other name could be a clone's.
+    for (const std::string& host : {std::string("lab-b"), thisHost})
+        EXPECT_EQ(OnMachine(host, kOtherId,
+                            [&] { return std::to_string(RemoveAbandonedFolders(base.string(), "run-")); }),
+                  std::to_string(kSteps.size()))
+            << host;
     EXPECT_TRUE(Names(base).empty());
 }
 
@@ -482,6 +488,29 @@ TEST_F(PrivateFolderTest, AStartUnderANewNameRemovesWhatTheOldNamesKilledRunLeft
     ::waitpid(live, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(Names(base).empty());
+}
+
+// A machine given a new id under its name (a reinstall that kept the
+// home, an id made anew each boot) removes what runs under its old id
+// left where the lock tells, on a local disk; on a network file system,
+// where the runs could be a clone's that shares its name, they stay.
+TEST_F(PrivateFolderTest, AMachineGivenANewIdRemovesWhatItsOldIdLeftOnALocalDisk)
+{
+    for (const bool network : {false, true}) {
+        SCOPED_TRACE(network ? "network" : "local");
+        const fs::path base = m_Root / (network ? "nfs" : "disk");
+        fs::create_directory(base);
+        g_FakedFolder = network ? base.string() : std::string();
+        g_FakedType = NFS_SUPER_MAGIC;
+        const std::string report = KilledAt("living", base, "lab", kOtherId);
+        if (report == "no host name of its own")
+            GTEST_SKIP() << report;
+        ASSERT_EQ(report, "killed");
+        const std::string removed =
+            OnMachine("lab", kThisId, [&] { return std::to_string(RemoveAbandonedFolders(base.string(), "run-")); });
+        EXPECT_EQ(removed, network ? "0" : "1");
+        EXPECT_EQ(Names(base).size(), network ? 1u : 0u);
+    }
 }
 
 // Prefixes that begin alike ("qel-", "qel-settings-") share a folder: a
@@ -618,12 +647,15 @@ TEST_F(PrivateFolderTest, AFolderTheVersionBeforeNamedByThisMachinesIdGoesByItsL
 
 // A machine without an id (none in /etc/machine-id, or one it cannot
 // read) names its folders by its host name, as the version before did,
-// and removes what its own runs left under that name; a folder named with
-// a machine's id is another machine's.
+// and removes what its own runs left under that name; on a network file
+// system a folder named with an id and its name is kept (this machine
+// before its id went, or another bearing its name).
 TEST_F(PrivateFolderTest, AMachineWithoutAnIdGoesByItsName)
 {
     const fs::path base = m_Root / "shared";
     fs::create_directory(base);
+    g_FakedFolder = base.string();
+    g_FakedType = NFS_SUPER_MAGIC;
     const std::string withId = KilledAt("living", base, "lab", kThisId);
     if (withId == "no host name of its own")
         GTEST_SKIP() << withId;
@@ -660,11 +692,17 @@ TEST(OwnerOfHeldFolder, TellsTheMachineByItsIdAndTheNameOnlyWhereThereIsNone)
     } rows[] = {
         {"qel-vm-" + id + "-Ab12Cd", "qel-", "vm", id, FolderOwner::ThisMachine},
         {".qel-vm-" + id + "-Ab12Cd", "qel-", "vm", id, FolderOwner::ThisMachine},
-        {"qel-lab_old-" + id + "-Ab12Cd", "qel-", "vm", id, FolderOwner::ThisMachine},
-        {"qel-localhost-" + id + "-Ab12Cd", "qel-", "vm", id, FolderOwner::ThisMachine},
-        {"qel-vm-" + other + "-Ab12Cd", "qel-", "vm", id, FolderOwner::AnotherMachine},
+        {"qel-localhost-" + id + "-Ab12Cd", "qel-", "localhost_" + id, id, FolderOwner::ThisMachine},
+        {"qel-unnamed-" + id + "-Ab12Cd", "qel-", "unnamed_" + id, id, FolderOwner::ThisMachine},
+        // The id or the name alike but not both: this machine renamed, given
+        // a new id, or a clone of it.
+        {"qel-lab_old-" + id + "-Ab12Cd", "qel-", "vm", id, FolderOwner::Unknown},
+        {"qel-localhost-" + id + "-Ab12Cd", "qel-", "vm", id, FolderOwner::Unknown},
+        {"qel-vm-" + other + "-Ab12Cd", "qel-", "vm", id, FolderOwner::Unknown},
+        {"qel-vm-" + id + "-Ab12Cd", "qel-", "vm", "", FolderOwner::Unknown},
+        // Neither alike; every machine without a name is named alike.
         {".qel-lab-" + other + "-Ab12Cd", "qel-", "vm", id, FolderOwner::AnotherMachine},
-        {"qel-vm-" + id + "-Ab12Cd", "qel-", "vm", "", FolderOwner::AnotherMachine},
+        {"qel-localhost-" + other + "-Ab12Cd", "qel-", "localhost_" + id, id, FolderOwner::AnotherMachine},
         // The version before, and a machine without an id.
         {"qel-vm-Ab12Cd", "qel-", "vm", id, FolderOwner::ThisMachine},
         {".qel-vm-Ab12Cd", "qel-", "vm", "", FolderOwner::ThisMachine},
@@ -701,7 +739,8 @@ TEST(OwnerOfHeldFolder, TellsTheMachineByItsIdAndTheNameOnlyWhereThereIsNone)
     EXPECT_EQ(HeldFolderStem("qel-", "", kThisId), "qel-unnamed-" + id + "-");
     for (const std::string& host : {std::string("vm"), std::string("localhost"), std::string("a/b")}) {
         const std::string stem = HeldFolderStem("qel-", host, kThisId);
-        EXPECT_EQ(OwnerOfHeldFolder(stem + "Ab12Cd", "qel-", "other", id), FolderOwner::ThisMachine) << stem;
+        const std::string hostPart = FolderHostName(host, kThisId);
+        EXPECT_EQ(OwnerOfHeldFolder(stem + "Ab12Cd", "qel-", hostPart, id), FolderOwner::ThisMachine) << stem;
         EXPECT_EQ(OwnerOfHeldFolder(stem + "Ab12Cd", "qel-", "other", other), FolderOwner::AnotherMachine) << stem;
     }
 }
