@@ -143,6 +143,25 @@ void CBlock::ApplyParameterList(CParList& list)
 
 void CBlock::ApplyEditedParameterList(ParList& list, const std::vector<bool>& changed)
 {
+    // The block's own entries the user did not change keep the block's
+    // values, not the grid's reading of them (a width to the digits shown).
+    const size_t blockEntry = BlockEntryIndex(list);
+    if (blockEntry + kBlockEntryCount < list.size()) {
+        CParList now;
+        FillParameterList(now);
+        const size_t nowEntry = BlockEntryIndex(now);
+        for (size_t k = 1; nowEntry + kBlockEntryCount < now.size() && k <= kBlockEntryCount; ++k) {
+            const size_t i = blockEntry + k;
+            CPar* par = list[i];
+            const CPar* own = now[nowEntry + k];
+            if ((i >= changed.size() || !changed[i]) && par && own && par->m_Name == own->m_Name) {
+                par->m_IntValue = own->m_IntValue;
+                par->m_Value = own->m_Value;
+                par->m_Text = own->m_Text;
+            }
+        }
+        DeleteParameters(now);
+    }
     ApplyList(list, &changed);
 }
 

@@ -1029,6 +1029,8 @@ TEST_F(BlockTemplateTest, TheGridsChangeIsToldByTheRowsTheUserChanged)
         const std::vector<CPar*> pageA = block->m_Results;
         const double binA = GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0);
         const auto folder = FolderBytes(m_Dir);
+        const auto anchorA = block->m_Anchor;
+        const std::string titleA = block->m_TitleText;
 
         CParList list;
         block->FillParameterList(list);
@@ -1069,6 +1071,10 @@ TEST_F(BlockTemplateTest, TheGridsChangeIsToldByTheRowsTheUserChanged)
         } else {
             EXPECT_TRUE(block->m_UndoFiles.empty()) << "no undo step";
             EXPECT_TRUE(FolderBytes(m_Dir) == folder) << "no snapshot";
+            // What the user did not change is the block's own, to the last digit.
+            EXPECT_EQ(block->m_Anchor.left, anchorA.left);
+            EXPECT_EQ(block->m_Anchor.right, anchorA.right);
+            EXPECT_EQ(block->m_TitleText, titleA);
         }
     }
 }
