@@ -568,10 +568,8 @@ void CBlock::DiscardLastUndoSnapshot()
 void CBlock::DeleteUndoFiles()
 {
     for (auto* list : {&m_UndoFiles, &m_RedoFiles}) {
-        for (const std::string& file : *list) {
-            std::error_code ec;
-            std::filesystem::remove(file, ec);
-        }
+        for (const std::string& file : *list)
+            RemoveSnapshotFile(file);
         list->clear();
     }
     m_SnapshotBytes.clear();

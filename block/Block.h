@@ -21,6 +21,7 @@
 
 #include "analyses/AnalysisDescriptors.h"
 #include "analyses/ParameterList.h"
+#include "block/ChangeEnd.h"
 #include "block/PageBefore.h"
 #include "graphics/GraphBlock.h"
 #include "graphics/Parent.h"
@@ -83,6 +84,7 @@ public:
     void ScaleFonts(double factor) override;
     void FillParameterList(CParList& list) override;
     void ApplyParameterList(CParList& list) override;
+    void ApplyEditedParameterList(ParList& list, const std::vector<bool>& changed) override;
     int EditProperties() override;
     void SetMetafileMode(int mode) override;
     void ExpandToken(const std::string& token, std::string& text) override;
@@ -167,6 +169,10 @@ public:
     // took the whole block before another analysis or a template replaced
     // it); a stop or a refusal gives that page back.
     int Recalculate(CPageBefore& before);
+    // The computation of a change (its undo step, and what is known of it):
+    // where it ends without a page of its own, DecideChangeEnd says what
+    // the change leaves.
+    int RecalculateChange(const CChangeStep& change);
     // True while Recalculate runs: the results are being replaced.
     bool IsRecalculating() const { return m_Recalculating; }
     // True while the box of a refused computation is up over the page it
@@ -222,6 +228,9 @@ public:
     // grows while an online session fetches: it is taken anew before each
     // computation. True when it changed.
     bool FollowAutoXRange();
+    // The rule itself, over the parameters `params` of an analysis of
+    // `type`: on "Auto", XMin and XMax are the document's start and end.
+    static bool TakeAutoXRange(CQelDoc& doc, int type, CParList& params);
     void SetDefaultAxisTitles();
     bool IsOutdatedSpectrumTemplate() const;
     bool IsOutdatedBurstTemplate() const;
@@ -268,8 +277,9 @@ public:
     // that follows drops again where it is stopped or refused and the page
     // comes back as it was, so a change that changes nothing leaves no step.
     // Where the computation had to let the page go and the snapshot holds
-    // it, the page is read back from the snapshot.
-    void SaveChangeSnapshot();
+    // it, the page is read back from the snapshot. The length of the undo
+    // list with that step at its head; 0 where none was kept.
+    size_t SaveChangeSnapshot();
     // The whole page (parameters, results, the view's variables) as one
     // stream in memory, and back: a page replaced by a computation the user
     // stops is put back as it was. Each is false when nothing was done.
@@ -295,7 +305,9 @@ public:
     int m_SnapshotsEnabled = 0;
     unsigned m_CreationTick = 0;
     int m_SnapshotCounter = 0;
-    std::vector<std::string> m_UndoFiles; // newest first; "" a step whose snapshot could not be written
+    // Newest first; "" a step whose snapshot there was no room for, "\0" one
+    // whose snapshot the disk failed to write.
+    std::vector<std::string> m_UndoFiles;
     std::vector<std::string> m_RedoFiles;
     // What each snapshot's page took in memory when it was written, by
     // file: its read back asks for that (the file holds less).
@@ -431,7 +443,9 @@ private:
     int SetColorFromIndex(COLORREF& color, const std::string& name, const std::string& text);
 
     enum XRangeCommand { kDecrease, kIncrease, kShiftRight, kShiftLeft };
-    bool BeginXRangeCommand(double& tick);
+    // `step`: the command's change step (SaveChangeSnapshot).
+    bool BeginXRangeCommand(double& tick, size_t& step);
+    int Recalculate(CPageBefore& before, const CChangeStep& change);
     void StoreXRange(ParameterName minName, ParameterName maxName, double lo, double hi, double tick);
     void ChangeXRange(int command);
     // Template and snapshot streams. `pageBytes`: what the stream's page
@@ -454,16 +468,13 @@ private:
     // Does the list (ApplyParameterList's, its block entries from
     // `blockEntry` on) change the title or a block entry?
     bool ChangesMoreThanParameters(const CParList& list, size_t blockEntry);
+    // ApplyParameterList, where `changed` (when given) marks the entries
+    // the user changed.
+    void ApplyList(CParList& list, const std::vector<bool>* changed);
     bool ChangeStepHoldsPage(size_t step) const;
 
     std::vector<CGraphRecord> m_GraphRecords;
     int m_GraphRecordGrowth = 0;
     // Set while a copy of a stream is written: the variables read stay.
     bool m_KeepStoredVariables = false;
-    // The length of the undo list with the step of the change about to be
-    // computed at its head (SaveChangeSnapshot); 0 for none.
-    size_t m_ChangeStep = 0;
-    // The change about to be computed was refused by its own checks before
-    // it took its step: the computation is refused with their reason.
-    bool m_RefusedByChecks = false;
 };

@@ -341,19 +341,24 @@ void CBlock::AdjustRangesToDocument()
     }
 }
 
+bool CBlock::TakeAutoXRange(CQelDoc& doc, int type, CParList& params)
+{
+    if (!DescribeAnalysis(type).m_RangeTypeChoice || GetParameterInt(params, ParamName::kXMinXMaxType, 1) != 0 ||
+        !::FindParameter(params, ParamName::kXMinSec) || !::FindParameter(params, ParamName::kXMaxSec))
+        return false;
+    const double start = doc.TicksToSeconds(doc.m_StartTick);
+    const double end = doc.TicksToSeconds(doc.m_EndTick);
+    if (GetParameterDouble(params, ParamName::kXMinSec, start) == start &&
+        GetParameterDouble(params, ParamName::kXMaxSec, end) == end)
+        return false;
+    SetParameterDouble(params, ParamName::kXMinSec, start);
+    SetParameterDouble(params, ParamName::kXMaxSec, end);
+    return true;
+}
+
 bool CBlock::FollowAutoXRange()
 {
-    if (!m_pDoc || !Describe().m_RangeTypeChoice || GetParameterInt(m_Params, ParamName::kXMinXMaxType, 1) != 0)
-        return false;
-    const double start = m_pDoc->TicksToSeconds(m_pDoc->m_StartTick);
-    const double end = m_pDoc->TicksToSeconds(m_pDoc->m_EndTick);
-    if (!FindParameter(ParamName::kXMinSec) || !FindParameter(ParamName::kXMaxSec) ||
-        (GetParameterDouble(m_Params, ParamName::kXMinSec, start) == start &&
-         GetParameterDouble(m_Params, ParamName::kXMaxSec, end) == end))
-        return false;
-    SetParameterDouble(m_Params, ParamName::kXMinSec, start);
-    SetParameterDouble(m_Params, ParamName::kXMaxSec, end);
-    return true;
+    return m_pDoc && TakeAutoXRange(*m_pDoc, m_Type, m_Params);
 }
 
 void CBlock::SetDefaultAxisTitles()

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 #include "analyses/AnalysisDescriptors.h"
 #include "analyses/AnalysisTypes.h"
@@ -116,7 +117,55 @@ bool CBlock::ChangesMoreThanParameters(const CParList& list, size_t blockEntry)
     return differs;
 }
 
+namespace {
+
+// Did the user change (the rows `changed` marks, one a list entry) more
+// than the parameters?
+bool UserChangedMoreThanParameters(const CParList& list, const std::vector<bool>& changed)
+{
+    const size_t blockEntry = BlockEntryIndex(list);
+    for (size_t i = 0; i < changed.size() && i < list.size(); ++i) {
+        if (!changed[i])
+            continue;
+        // The type, the title, or an entry of the block's own.
+        if (i == 0 || i > blockEntry || (list[i] && list[i]->m_Name == ParamName::kTitle))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void CBlock::ApplyParameterList(CParList& list)
+{
+    ApplyList(list, nullptr);
+}
+
+void CBlock::ApplyEditedParameterList(ParList& list, const std::vector<bool>& changed)
+{
+    // The block's own entries the user did not change keep the block's
+    // values, not the grid's reading of them (a width to the digits shown).
+    const size_t blockEntry = BlockEntryIndex(list);
+    if (blockEntry + kBlockEntryCount < list.size()) {
+        CParList now;
+        FillParameterList(now);
+        const size_t nowEntry = BlockEntryIndex(now);
+        for (size_t k = 1; nowEntry + kBlockEntryCount < now.size() && k <= kBlockEntryCount; ++k) {
+            const size_t i = blockEntry + k;
+            CPar* par = list[i];
+            const CPar* own = now[nowEntry + k];
+            if ((i >= changed.size() || !changed[i]) && par && own && par->m_Name == own->m_Name) {
+                par->m_IntValue = own->m_IntValue;
+                par->m_Value = own->m_Value;
+                par->m_Text = own->m_Text;
+            }
+        }
+        DeleteParameters(now);
+    }
+    ApplyList(list, &changed);
+}
+
+void CBlock::ApplyList(CParList& list, const std::vector<bool>* changed)
 {
     const size_t blockEntry = BlockEntryIndex(list);
     if (list.empty() || !list.front() || blockEntry + kBlockEntryCount >= list.size())
@@ -128,38 +177,35 @@ void CBlock::ApplyParameterList(CParList& list)
     // A change that its own checks refuse (a Bin the analysis does not
     // take) takes nothing, not even an undo step of the page it would
     // replace: it is refused with their reason, the page as it was.
-    // They see the X range the computation will use: on Auto, the
-    // document's, whatever the list holds.
+    // They see the X range the computation will use.
     const int type = GetAnalysisFunctionChoiceNumber(*list.front());
-    bool refused = false;
+    CChangeStep change;
     if (m_ApplyRecalculates && m_pDoc) {
         ParList params;
         for (size_t i = 1; i <= blockEntry; ++i)
             if (list[i])
                 params.push_back(list[i]->Clone());
-        if (DescribeAnalysis(type).m_RangeTypeChoice && GetParameterInt(params, ParamName::kXMinXMaxType, 1) == 0 &&
-            ::FindParameter(params, ParamName::kXMinSec) && ::FindParameter(params, ParamName::kXMaxSec)) {
-            SetParameterDouble(params, ParamName::kXMinSec, m_pDoc->TicksToSeconds(m_pDoc->m_StartTick));
-            SetParameterDouble(params, ParamName::kXMaxSec, m_pDoc->TicksToSeconds(m_pDoc->m_EndTick));
-        }
+        TakeAutoXRange(*m_pDoc, type, params);
         m_pDoc->m_LastError.clear();
-        refused = !CheckAnalysis(*m_pDoc, type, params, GetValidView());
+        change.refusedByChecks = !CheckAnalysis(*m_pDoc, type, params, GetValidView());
         DeleteParameters(params);
     }
     // What a refused or stopped computation gives back is the page's
     // parameters and results: a change of anything else (the type, the
     // title, the layout) keeps its step, the way back to the page before.
-    const bool onlyParameters = type == m_Type && !ChangesMoreThanParameters(list, blockEntry);
-    if (!m_ApplyRecalculates) {
+    // Told by what the user changed where the caller knows it (the grid's
+    // rows): the grid's copy of a window just made may differ from the
+    // block's own where the user changed nothing (a number as the grid
+    // shows it, a title the template kept apart from its parameter).
+    change.moreThanParameters = type != m_Type || (changed ? UserChangedMoreThanParameters(list, *changed)
+                                                           : ChangesMoreThanParameters(list, blockEntry));
+    if (!m_ApplyRecalculates)
         SaveUndoSnapshot(0);
-    } else if (!refused || !onlyParameters) {
-        SaveChangeSnapshot();
-        if (!onlyParameters)
-            m_ChangeStep = 0;
-    }
+    else if (!change.refusedByChecks || change.moreThanParameters)
+        change.step = SaveChangeSnapshot();
     m_Type = type;
     DeleteParameters(m_Params);
-    m_TitleText.clear();
+    const std::string titleBefore = std::exchange(m_TitleText, {});
     for (size_t i = 1; i <= blockEntry; ++i) {
         if (!list[i])
             continue;
@@ -203,9 +249,15 @@ void CBlock::ApplyParameterList(CParList& list)
         const int saveDefault = m_SaveDefaultTemplate;
         if (GetCoreOptions().m_AlwaysSaveDefPars)
             m_SaveDefaultTemplate = 1;
-        m_RefusedByChecks = refused;
-        if (!Recalculate())
+        if (!RecalculateChange(change)) {
             m_SaveDefaultTemplate = saveDefault;
+            // The title the user did not change is the page's as it was
+            // (the grid's copy may hold another of a window just made).
+            if (!change.moreThanParameters && !titleBefore.empty() && m_TitleText != titleBefore) {
+                m_TitleText = titleBefore;
+                SetTitleText(m_TitleText);
+            }
+        }
     }
 }
 

@@ -100,40 +100,32 @@ std::string CalculationName(int type)
     return name;
 }
 
-// The status of a computation that was stopped or refused, by what the
-// give-back did (0: a refusal that left the page as it was, under its box).
-int EndedCode(bool stopped, CPageBefore::GivenBack back)
-{
-    switch (back) {
-    case CPageBefore::GivenBack::AsItWas:
-        return stopped ? kStoppedPageKept : 0;
-    case CPageBefore::GivenBack::WithoutResults:
-        return stopped ? kStoppedPageNotKept : kRefusedPageNotKept;
-    case CPageBefore::GivenBack::Not:
-        break;
-    }
-    return stopped ? kStoppedPageNotGivenBack : kRefusedPageNotGivenBack;
-}
-
 } // namespace
 
 int CBlock::Recalculate()
 {
     CPageBefore before;
-    return Recalculate(before);
+    return Recalculate(before, {});
 }
 
 int CBlock::Recalculate(CPageBefore& before)
+{
+    return Recalculate(before, {});
+}
+
+int CBlock::RecalculateChange(const CChangeStep& change)
+{
+    CPageBefore before;
+    return Recalculate(before, change);
+}
+
+int CBlock::Recalculate(CPageBefore& before, const CChangeStep& change)
 {
     // This computation is the one asked for. A message box it shows runs a
     // modal loop: a paint there must find nothing to recalculate, and a
     // request made meanwhile waits for the next drawing instead of
     // deleting the results being built.
     m_NeedsRecalc = 0;
-    // The change this computation is for: its undo step, and whether its
-    // own checks refused it already.
-    const size_t changeStep = std::exchange(m_ChangeStep, 0);
-    const bool refusedByChecks = std::exchange(m_RefusedByChecks, false);
     if (m_Recalculating) {
         m_NeedsRecalc = 1;
         return 0;
@@ -168,7 +160,7 @@ int CBlock::Recalculate(CPageBefore& before)
     std::optional<CCalculationScope> calculation(std::in_place, CalculationName(m_Type));
     // A change its own checks refused is refused with the reason they left
     // (or said already), without computing.
-    if (m_pDoc && !refusedByChecks) {
+    if (m_pDoc && !change.refusedByChecks) {
         // A text left from an earlier run must not be shown for this one.
         m_pDoc->m_LastError.clear();
         const bool rangeFollowed = FollowAutoXRange();
@@ -189,33 +181,32 @@ int CBlock::Recalculate(CPageBefore& before)
         // first, the page is whole before a refusal's reason is said, and
         // its window shows it while the box is up.
         const bool held = before.Holds();
-        CPageBefore::GivenBack back = before.GiveBack(*this);
-        // A page let go for room that the change's snapshot holds comes
-        // back from it; where the memory cannot read it back either, the
-        // step stays, and Undo brings it back.
-        bool inUndo = false;
-        if (held && back == CPageBefore::GivenBack::WithoutResults && ChangeStepHoldsPage(changeStep)) {
-            if (ReadPageFromSnapshot(m_UndoFiles.front()))
-                back = CPageBefore::GivenBack::AsItWas;
-            else
-                inUndo = ChangeStepHoldsPage(changeStep);
+        const CPageBefore::GivenBack back = before.GiveBack(*this);
+        ChangeEndFacts facts;
+        facts.how = m_LastCalculationStopped ? ChangeEnding::Stopped
+                    : change.refusedByChecks ? ChangeEnding::RefusedByChecks
+                                             : ChangeEnding::Refused;
+        facts.stepHoldsPage = ChangeStepHoldsPage(change.step);
+        facts.page = !held                                          ? PageLeft::NoneHeld
+                     : back == CPageBefore::GivenBack::AsItWas        ? PageLeft::AsItWas
+                     : back == CPageBefore::GivenBack::WithoutResults ? PageLeft::LetGo
+                                                                      : PageLeft::NotGivenBack;
+        facts.moreThanParameters = change.moreThanParameters;
+        ChangeEndDecision end = DecideChangeEnd(facts);
+        if (end.page == PageFrom::Snapshot && !ReadPageFromSnapshot(m_UndoFiles.front())) {
+            facts.snapshotReadable = false;
+            end = DecideChangeEnd(facts);
         }
-        if (!held || back == CPageBefore::GivenBack::Not)
+        if (end.page == PageFrom::Cleared)
             ClearPage(view);
-        // The change changed nothing: it leaves no undo step, and what was
-        // said of its step is taken back. A step that is the way back to
-        // what the window no longer shows stays.
-        if (held && !inUndo && back != CPageBefore::GivenBack::Not && DropChangeStep(changeStep) &&
-            !m_SnapshotNote.empty()) {
+        // A change that changed nothing leaves no undo step, and what was
+        // said of its step is taken back.
+        if (!end.keepStep && DropChangeStep(change.step) && !m_SnapshotNote.empty()) {
             if (view)
                 view->TakeBackStatusText(m_SnapshotNote);
             m_SnapshotNote.clear();
         }
-        // The status says what the stop left, or that a refusal emptied
-        // the window.
-        int ended = m_LastCalculationStopped || held ? EndedCode(m_LastCalculationStopped, back) : 0;
-        if (inUndo)
-            ended = m_LastCalculationStopped ? kStoppedPageInUndo : kRefusedPageInUndo;
+        const int ended = end.status;
         if (ended != 0)
             calculation->SetStopped(ended);
         // The computation has ended before its reason is said: the windows
@@ -240,7 +231,7 @@ int CBlock::Recalculate(CPageBefore& before)
                 UnderBox& operator=(const UnderBox&) = delete;
             };
             std::optional<UnderBox> underBox;
-            if (held && back != CPageBefore::GivenBack::Not) {
+            if (end.page != PageFrom::Cleared) {
                 underBox.emplace(m_PageUnderBox);
                 if (IBlockView* shown = GetValidView())
                     shown->RedrawPage();

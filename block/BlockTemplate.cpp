@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -296,11 +297,8 @@ void CBlock::Serialize(CArchive& ar)
     CheckGeometry(m_pRowLabel);
     if (!IsRectWithin(m_CellMargins, kMaxInches) || !std::isfinite(m_WHRatio))
         throw CArchiveException(CArchiveException::generic, "The block's layout is not valid");
-    if (m_Params.size() >= 4 && m_pDoc && Describe().m_RangeTypeChoice &&
-        GetParameterInt(m_Params, ParamName::kXMinXMaxType, 1) == 0) {
-        SetParameterDouble(m_Params, ParamName::kXMinSec, m_pDoc->TicksToSeconds(m_pDoc->m_StartTick));
-        SetParameterDouble(m_Params, ParamName::kXMaxSec, m_pDoc->TicksToSeconds(m_pDoc->m_EndTick));
-    }
+    if (m_Params.size() >= 4 && m_pDoc)
+        TakeAutoXRange(*m_pDoc, m_Type, m_Params);
 }
 
 void CBlock::RefreshTextChildren()
@@ -589,13 +587,7 @@ bool CBlock::HasRoomForSnapshot(std::uint64_t estimate) const
     std::uint64_t available = 0, total = 0;
     if (!m_FreeSpaceQuery(folder, available, total) || total == 0)
         return true;
-    // A disk with less than a twentieth free takes no snapshot, nor one
-    // that would leave less than a twenty-fifth; and beside that the rule
-    // the page file asks by, so neither takes the room the other keeps.
-    if (available * 100 / total < 5)
-        return false;
-    if (0.04 * static_cast<double>(total) > static_cast<double>(available) - static_cast<double>(estimate))
-        return false;
+    // The page file's rule: neither takes the room the other keeps free.
     return DiskHoldsMore(available, total, estimate);
 }
 
@@ -626,50 +618,75 @@ std::uint64_t EstimateBytes(const CPar* par)
 
 namespace {
 
-// The name an undo list holds for a step whose snapshot could not be
-// written: the step stays in its place, and its Undo or Redo says that it
-// lacks its page instead of doing nothing, or taking an older one.
+// The names an undo list holds for a step whose snapshot could not be
+// written, for want of room or as the disk failed the write: the step stays
+// in its place, and its Undo or Redo says that it lacks its page instead of
+// doing nothing, or taking an older one. Neither is a file's name.
 const std::string kNoSnapshot;
+const std::string kNotWritten(1, '\0');
 
-const char* SnapshotNotKeptNote(int toRedo)
+bool HoldsFile(const std::string& name)
 {
+    return !name.empty() && name != kNotWritten;
+}
+
+const char* SnapshotNotKeptNote(int toRedo, bool noRoom)
+{
+    if (!noRoom)
+        return toRedo ? "Redo will not bring back the page before this undo: it could not be written."
+                      : "Undo will not bring back the page before this change: it could not be written.";
     return toRedo ? "Redo will not bring back the page before this undo: there was no room to keep it."
                   : "Undo will not bring back the page before this change: there was no room to keep it.";
+}
+
+// A write the disk refused for want of room (or of the user's quota); any
+// other failure is the disk's or the system's.
+bool IsNoRoom(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
 }
 
 } // namespace
 
 void CBlock::SaveUndoSnapshot(int toRedo)
 {
+    // What was said of an earlier step is not this one's.
+    m_SnapshotNote.clear();
     if (!m_SnapshotsEnabled || (m_pDoc && m_pDoc->m_pOnlineState))
         return;
     auto& list = toRedo ? m_RedoFiles : m_UndoFiles;
-    const auto notKept = [&] {
-        list.insert(list.begin(), kNoSnapshot);
-        m_SnapshotNote = SnapshotNotKeptNote(toRedo);
+    const auto notKept = [&](bool noRoom) {
+        list.insert(list.begin(), noRoom ? kNoSnapshot : kNotWritten);
+        m_SnapshotNote = SnapshotNotKeptNote(toRedo, noRoom);
         SayStatus(m_SnapshotNote);
     };
     std::uint64_t estimate = 0;
     for (const CPar* result : m_Results)
         estimate += EstimateBytes(result);
     if (!HasRoomForSnapshot(estimate))
-        return notKept();
+        return notKept(true);
     ++m_SnapshotCounter;
     const std::string name = FormatString("%s%u_%u_%d.tmp", GetSnapshotFolder().c_str(), g_SnapshotStartTick,
                                           m_CreationTick, m_SnapshotCounter);
     std::FILE* file = std::fopen(name.c_str(), "wbx"); // never over another file
     if (!file)
-        return notKept();
+        return notKept(IsNoRoom(errno));
     std::fclose(file);
+    int error = 0;
     try {
         CFullStateScope full;
         CArchive ar(name, CArchive::store);
         Serialize(ar);
         ar.Close();
+    } catch (const CArchiveException& e) {
+        error = e.m_errno != 0 ? e.m_errno : EIO;
     } catch (const std::exception&) {
+        error = EIO;
+    }
+    if (error != 0) {
         std::error_code ec;
         std::filesystem::remove(name, ec);
-        return notKept();
+        return notKept(IsNoRoom(error));
     }
     m_SnapshotBytes[name] = ResultBytes(m_Results);
     list.insert(list.begin(), name);
@@ -677,7 +694,7 @@ void CBlock::SaveUndoSnapshot(int toRedo)
 
 std::unique_ptr<CYieldingRoom> CBlock::SnapshotGivesWay(std::vector<std::string>& list, int toRedo)
 {
-    if (list.empty() || list.front() == kNoSnapshot || !IsFolderInMemory(GetSnapshotFolder()))
+    if (list.empty() || !HoldsFile(list.front()) || !IsFolderInMemory(GetSnapshotFolder()))
         return nullptr;
     const std::string name = list.front();
     std::error_code ec;
@@ -690,7 +707,7 @@ std::unique_ptr<CYieldingRoom> CBlock::SnapshotGivesWay(std::vector<std::string>
             return;
         RemoveSnapshotFile(name);
         *at = kNoSnapshot;
-        m_SnapshotNote = SnapshotNotKeptNote(toRedo);
+        m_SnapshotNote = SnapshotNotKeptNote(toRedo, true);
     });
 }
 
@@ -720,11 +737,15 @@ void CBlock::RestoreSnapshot(std::vector<std::string>& from, int toRedo)
     if (from.empty())
         return;
     // A step whose snapshot could not be written: said, and gone.
-    if (from.front() == kNoSnapshot) {
+    if (!HoldsFile(from.front())) {
+        const bool noRoom = from.front() == kNoSnapshot;
         from.erase(from.begin());
-        SayStatus(toRedo
-                                            ? "Nothing was undone: there was no room to keep the page before that change."
-                                            : "Nothing was redone: there was no room to keep the page before that undo.");
+        if (noRoom)
+            SayStatus(toRedo ? "Nothing was undone: there was no room to keep the page before that change."
+                             : "Nothing was redone: there was no room to keep the page before that undo.");
+        else
+            SayStatus(toRedo ? "Nothing was undone: the page before that change could not be written."
+                             : "Nothing was redone: the page before that undo could not be written.");
         return;
     }
     std::vector<std::string>& other = toRedo ? m_RedoFiles : m_UndoFiles;
@@ -759,7 +780,7 @@ void CBlock::RestoreSnapshot(std::vector<std::string>& from, int toRedo)
         // it back.
         if (other.size() > kept) {
             const std::string written = other.front();
-            if (!note.empty() && written != kNoSnapshot && ReadPageFromSnapshot(written))
+            if (!note.empty() && HoldsFile(written) && ReadPageFromSnapshot(written))
                 note.clear();
             other.erase(other.begin());
             RemoveSnapshotFile(written);
@@ -788,7 +809,7 @@ void CBlock::RestoreSnapshot(std::vector<std::string>& from, int toRedo)
 
 void CBlock::RemoveSnapshotFile(const std::string& name)
 {
-    if (name.empty())
+    if (!HoldsFile(name))
         return;
     std::error_code ec;
     std::filesystem::remove(name, ec);
@@ -810,11 +831,11 @@ bool CBlock::ReadPageFromSnapshot(const std::string& name)
     return true;
 }
 
-void CBlock::SaveChangeSnapshot()
+size_t CBlock::SaveChangeSnapshot()
 {
     const size_t steps = m_UndoFiles.size();
     SaveUndoSnapshot(0);
-    m_ChangeStep = m_UndoFiles.size() > steps ? m_UndoFiles.size() : 0;
+    return m_UndoFiles.size() > steps ? m_UndoFiles.size() : 0;
 }
 
 bool CBlock::DropChangeStep(size_t step)
@@ -827,7 +848,7 @@ bool CBlock::DropChangeStep(size_t step)
 
 bool CBlock::ChangeStepHoldsPage(size_t step) const
 {
-    return step != 0 && m_UndoFiles.size() == step && m_UndoFiles.front() != kNoSnapshot;
+    return step != 0 && m_UndoFiles.size() == step && HoldsFile(m_UndoFiles.front());
 }
 
 bool CBlock::StoreState(std::vector<unsigned char>& bytes)

@@ -13,9 +13,9 @@
 
 // What every command shares: the snapshot, the rate histogram's range switch
 // and the tick. False when the command stops here.
-bool CBlock::BeginXRangeCommand(double& tick)
+bool CBlock::BeginXRangeCommand(double& tick, size_t& step)
 {
-    SaveChangeSnapshot();
+    step = SaveChangeSnapshot();
     if (Describe().m_RangeTypeChoice) {
         const int rangeType = GetParameterInt(m_Params, ParamName::kXMinXMaxType, 1);
         if (rangeType == 2)
@@ -43,12 +43,9 @@ void CBlock::ChangeXRange(int command)
 {
     // The step is the change's only for the computation the command asks
     // for; a command that asks none leaves it an ordinary step.
-    struct ChangeEnds {
-        size_t& step;
-        ~ChangeEnds() { step = 0; }
-    } changeEnds{m_ChangeStep};
+    CChangeStep change;
     double t = 0.0;
-    if (!BeginXRangeCommand(t))
+    if (!BeginXRangeCommand(t, change.step))
         return;
     auto R = [this](double x) { return m_pDoc->RoundToTick(x); };
     auto atLeastTick = [t](double x) { return std::max(x, t); };
@@ -80,12 +77,12 @@ void CBlock::ChangeXRange(int command)
             SetParameterDouble(m_Params, kStartSec,
                                command == kShiftRight ? start + by : std::max(start - by, 0.0));
         }
-        Recalculate();
+        RecalculateChange(change);
         return;
     }
 
     if (r.m_Kind != XRangeKind::MinMax) {
-        Recalculate();
+        RecalculateChange(change);
         return;
     }
     const bool shiftDefaults = shift && r.m_ShiftDefaults;
@@ -133,7 +130,7 @@ void CBlock::ChangeXRange(int command)
             GetParameterDouble(m_Params, r.m_Bin, command == kDecrease ? r.m_BinOnDecrease : r.m_BinOnIncrease);
         SetParameterDouble(m_Params, r.m_Bin, atLeastTick(R(bin * newSpan / span)));
     }
-    Recalculate();
+    RecalculateChange(change);
 }
 
 void CBlock::DecreaseXRange()

@@ -822,6 +822,8 @@ int CControlGridModel::ApplyParameters()
     now.m_View = m_View;
     now.m_AnalysisMode = m_AnalysisMode;
     now.m_FunctionChanged = m_FunctionChanged;
+    for (int row = 1; row <= RowCount(); ++row)
+        now.m_Changed.push_back(IsRowChanged(row));
     return ApplyPress(now, m_Params, true);
 }
 
@@ -862,16 +864,18 @@ int CControlGridModel::ApplyPress(Press& press, ParList& params, bool atOnce)
                 redraw(blockView);
                 return kGridApplied;
             }
-        } else {
-            element->ApplyParameterList(params);
+        } else if (block && element->GetKind() == KIND_BLOCK) {
+            block->ApplyEditedParameterList(params, press.m_Changed);
             // A stopped computation left the block as it was: the grid
             // shows what it holds, not the values that were not used.
-            if (block && element->GetKind() == KIND_BLOCK && block->LastCalculationStopped()) {
+            if (block->LastCalculationStopped()) {
                 if (stillShown())
                     LoadParameters(element, m_View, 1);
                 redraw(block->GetBlockView());
                 return kGridApplied;
             }
+        } else {
+            element->ApplyParameterList(params);
         }
     } catch (const std::exception& e) {
         ShowMessage("%s", e.what());

@@ -45,6 +45,11 @@ public:
     // Becomes (or is replaced by) a block of the list's function; returns the
     // element that shows it from now on.
     virtual CElement* ChangeFunction(ParList& list) = 0;
+    // Applies the grid's list of the block's own function, of which the
+    // user changed the entries `changed` marks (one a row): a change of
+    // more than the parameters is told by those, not by comparing the
+    // grid's copy of the rest with the block's.
+    virtual void ApplyEditedParameterList(ParList& list, const std::vector<bool>& changed) = 0;
     // The user stopped the block's last computation: it went back to the
     // parameters of the results it shows.
     virtual bool LastCalculationStopped() const { return false; }

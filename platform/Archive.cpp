@@ -57,7 +57,7 @@ CArchive::CArchive(const std::string& path, Mode mode, unsigned newFileMode)
         // A new file beside it takes the place of the old one at Close.
         m_safeFile = std::make_unique<CSafeFile>(path, newFileMode);
         if (!m_safeFile->Open())
-            throw CArchiveException(CArchiveException::fileError, m_safeFile->Error());
+            throw CArchiveException(CArchiveException::fileError, m_safeFile->Error(), m_safeFile->ErrorNumber());
         m_fileBuffer.resize(kFileBufferSize);
         return;
     }
@@ -110,8 +110,9 @@ void CArchive::Flush()
     if (!m_safeFile->Write(m_fileBuffer.data(), wanted)) {
         // The new file is gone; the old one stays as it was.
         const std::string error = m_safeFile->Error();
+        const int number = m_safeFile->ErrorNumber();
         m_safeFile.reset();
-        throw CArchiveException(CArchiveException::fileError, error);
+        throw CArchiveException(CArchiveException::fileError, error, number);
     }
 }
 
@@ -121,9 +122,10 @@ void CArchive::Close()
         Flush();
         const bool ok = m_safeFile->Commit();
         const std::string error = ok ? std::string() : m_safeFile->Error();
+        const int number = ok ? 0 : m_safeFile->ErrorNumber();
         m_safeFile.reset();
         if (!ok)
-            throw CArchiveException(CArchiveException::fileError, error);
+            throw CArchiveException(CArchiveException::fileError, error, number);
         return;
     }
     if (!m_file)

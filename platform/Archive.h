@@ -39,11 +39,13 @@ public:
         tooDeep,     // objects nested beyond the limit
         fileError,   // the file cannot be opened, read or written
     };
-    CArchiveException(Cause cause, const std::string& message)
-        : std::runtime_error(message), m_cause(cause)
+    CArchiveException(Cause cause, const std::string& message, int error = 0)
+        : std::runtime_error(message), m_cause(cause), m_errno(error)
     {
     }
     Cause m_cause;
+    // The system's error number where a file call failed (ENOSPC, EIO), else 0.
+    int m_errno;
 };
 
 class CArchive {

@@ -14,12 +14,14 @@
 #include "analyses/AnalysisTypes.h"
 #include "analyses/ParameterList.h"
 #include "analyses/ParameterNames.h"
+#include "block/PageFile.h"
 #include "graphics/Graph.h"
 #include "graphics/Text.h"
 #include "platform/Archive.h"
 #include "platform/MemoryStatus.h"
 #include "tests/block/BlockFixture.h"
 #include "tests/document/ByteBuilder.h"
+#include "tests/support/RoomForSnapshots.h"
 
 namespace {
 
@@ -990,4 +992,160 @@ TEST_F(BlockTemplateTest, ARefusedApplyThatChangedMoreThanTheParametersCanBeUndo
                 << " undo steps; Undo does not bring the page before back";
         }
     }
+}
+
+// The grid's first change of a window just made: the grid's copy of the
+// block differs from the block's own where the user changed nothing (a
+// layout entry as the grid shows its digits, a title the template kept
+// apart from its parameter). What the user changed tells whether the change
+// is more than the parameters: a refused or stopped change of the Bin alone
+// leaves no step and no snapshot; one of the columns too keeps its step.
+TEST_F(BlockTemplateTest, TheGridsChangeIsToldByTheRowsTheUserChanged)
+{
+    enum class Copy { AsTheBlocks, WidthAsShown, TitleKeptApart };
+    enum class End { InvalidBin, NoMemory, Stopped };
+    const struct {
+        const char* name;
+        Copy copy;
+        End end;
+        bool userChangedColumns;
+    } rows[] = {
+        {"the block's own copy, an invalid Bin", Copy::AsTheBlocks, End::InvalidBin, false},
+        {"the width as shown, an invalid Bin", Copy::WidthAsShown, End::InvalidBin, false},
+        {"the width as shown, refused for memory", Copy::WidthAsShown, End::NoMemory, false},
+        {"the width as shown, stopped", Copy::WidthAsShown, End::Stopped, false},
+        {"a title kept apart, an invalid Bin", Copy::TitleKeptApart, End::InvalidBin, false},
+        {"a title kept apart, stopped", Copy::TitleKeptApart, End::Stopped, false},
+        {"the width as shown, the columns changed too, an invalid Bin", Copy::WidthAsShown, End::InvalidBin, true},
+        {"the width as shown, the columns changed too, stopped", Copy::WidthAsShown, End::Stopped, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto block = RateBlockWithSnapshots({m_Neuron1, m_Neuron2});
+        ASSERT_TRUE(block);
+        block->m_Anchor.right = block->m_Anchor.left + 6.123456789;
+        if (row.copy == Copy::TitleKeptApart)
+            block->m_TitleText = "Rates of <FileName>";
+        const std::vector<CPar*> pageA = block->m_Results;
+        const double binA = GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0);
+        const auto folder = FolderBytes(m_Dir);
+        const auto anchorA = block->m_Anchor;
+        const std::string titleA = block->m_TitleText;
+
+        CParList list;
+        block->FillParameterList(list);
+        std::vector<bool> changed(list.size(), false);
+        for (size_t i = 0; i < list.size(); ++i) {
+            CPar* par = list[i];
+            if (row.copy == Copy::WidthAsShown && par->m_Name == "Width")
+                par->m_Value = 6.123;
+            if (par->m_Name == ParamName::kBinSec.Text()) {
+                par->m_Value = row.end == End::InvalidBin ? 1e-9 : 0.002;
+                changed[i] = true;
+            }
+            if (row.userChangedColumns && par->m_Name == ParamName::kNumColumns.Text()) {
+                par->m_IntValue = 3;
+                par->SelectChoice(3);
+                changed[i] = true;
+            }
+        }
+        if (row.end == End::Stopped) {
+            m_App.m_TickStep = 1000;
+            m_App.m_CancelOnPump = 1;
+        }
+        if (row.end == End::NoMemory)
+            SetMemoryStatusSource([] { return MemoryStatus{2048, 0, 0}; });
+        block->ApplyEditedParameterList(list, changed);
+        SetMemoryStatusSource({});
+        m_App.m_CancelOnPump = 0;
+        m_App.m_TickStep = 0;
+        DeleteParameters(list);
+
+        EXPECT_EQ(block->m_Results, pageA) << "the page as it was";
+        EXPECT_EQ(GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0), binA);
+        if (row.userChangedColumns) {
+            ASSERT_EQ(block->m_UndoFiles.size(), 1u) << "the way back from the columns";
+            EXPECT_FALSE(block->m_UndoFiles.front().empty());
+            block->Undo();
+            EXPECT_EQ(block->m_NumColumns, 0);
+        } else {
+            EXPECT_TRUE(block->m_UndoFiles.empty()) << "no undo step";
+            EXPECT_TRUE(FolderBytes(m_Dir) == folder) << "no snapshot";
+            // What the user did not change is the block's own, to the last digit.
+            EXPECT_EQ(block->m_Anchor.left, anchorA.left);
+            EXPECT_EQ(block->m_Anchor.right, anchorA.right);
+            EXPECT_EQ(block->m_TitleText, titleA);
+        }
+    }
+}
+
+// One rule of room on a disk for the snapshots and the page file: a snapshot
+// is written where the page file would write the page (5 % of the disk kept
+// free, at most 64 MB), whatever the disk's size.
+TEST_F(BlockTemplateTest, ASnapshotAsksForRoomByThePageFilesRule)
+{
+    constexpr std::uint64_t MB = std::uint64_t{1} << 20;
+    constexpr std::uint64_t GB = MB << 10;
+    const struct {
+        const char* name;
+        std::uint64_t available, total;
+        bool taken;
+    } rows[] = {
+        {"4 TB with 150 GB free (3.7 %)", 150 * GB, 4096 * GB, true},
+        {"4 TB with 65 MB free", 65 * MB, 4096 * GB, true},
+        {"4 TB with 63 MB free", 63 * MB, 4096 * GB, false},
+        {"200 MB with 138 MB free", 138 * MB, 200 * MB, true},
+        {"200 MB with 9 MB free", 9 * MB, 200 * MB, false},
+        {"100 bytes with 4 free", 4, 100, false},
+        {"100 bytes with 6 free", 6, 100, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto block = MakeBlock(0);
+        block->m_SnapshotsEnabled = 1;
+        block->m_FreeSpaceQuery = [row](const std::string&, std::uint64_t& a, std::uint64_t& t) {
+            a = row.available;
+            t = row.total;
+            return true;
+        };
+        block->SaveUndoSnapshot(0);
+        ASSERT_EQ(block->m_UndoFiles.size(), 1u);
+        EXPECT_EQ(!block->m_UndoFiles.front().empty(), row.taken);
+        EXPECT_EQ(row.taken, DiskHoldsMore(row.available, row.total, 0)) << "the page file's answer";
+        block->DeleteUndoFiles();
+    }
+}
+
+// A snapshot the disk fails to write is not one there was no room for: its
+// step says that it was not written, once as it is taken (and again after
+// the computation that follows it), and its Undo says so too.
+TEST_F(BlockTemplateTest, ASnapshotNotWrittenIsNotCalledNoRoom)
+{
+    auto block = ComputedBlockWithSnapshots();
+    ASSERT_NE(block, nullptr) << "the first computation failed";
+    AssumeRoomForSnapshots(*block);
+    // A folder under a file: every file made there fails (ENOTDIR).
+    std::ofstream(m_Dir / "file") << "a file, not a folder";
+    CBlock::SetSnapshotFolder((m_Dir / "file" / "snapshots").string(), 77);
+    const char* note = "Undo will not bring back the page before this change: it could not be written.";
+    m_View.m_StatusTexts.clear();
+    block->SaveUndoSnapshot(0);
+    EXPECT_EQ(m_View.m_StatusTexts, std::vector<std::string>{note});
+    ASSERT_EQ(block->m_UndoFiles.size(), 1u);
+    FakeGraphs(3);
+    ASSERT_EQ(block->Recalculate(), 1);
+    EXPECT_EQ(m_View.m_StatusTexts, (std::vector<std::string>{note, note})) << "again after the computation";
+    // A later step, written, says nothing of it.
+    CBlock::SetSnapshotFolder(m_Dir.string(), 77);
+    m_View.m_StatusTexts.clear();
+    block->SaveUndoSnapshot(0);
+    ASSERT_EQ(block->Recalculate(), 1);
+    EXPECT_TRUE(m_View.m_StatusTexts.empty()) << m_View.m_StatusTexts.front();
+    block->Undo();
+    m_View.m_StatusTexts.clear();
+    block->m_RedoFiles.clear();
+    block->Undo();
+    EXPECT_EQ(m_View.m_StatusTexts,
+              std::vector<std::string>{"Nothing was undone: the page before that change could not be written."});
+    EXPECT_FALSE(block->CanUndo());
 }

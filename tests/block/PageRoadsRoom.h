@@ -121,6 +121,7 @@ inline std::string FolderFromEnvironment(const char* name)
 enum class Road {
     SamePage,      // F5, nothing changed
     BiggerPage,    // F5 with the parameter that makes the page bigger
+    FirstChange,   // the same as the grid applies it, the window's first change
     Undo,          // back to the page from the bigger one
     Redo,          // the bigger page again after an undo
     Template,      // a template of the bigger page
@@ -332,17 +333,45 @@ protected:
         case Road::BiggerPage:
         case Road::Undo:
         case Road::Redo:
+        {
             // The change's undo step, as the grid's Apply takes it.
-            block.SaveChangeSnapshot();
+            const size_t step = block.SaveChangeSnapshot();
             SetParameterDouble(block.m_Params, kind.size, kind.bigger);
             if (escAt > 0) {
                 m_App.m_TickStep = 1000;
                 m_App.m_CancelOnPump = escAt;
             }
-            computed = block.Recalculate();
+            computed = block.RecalculateChange({step});
+        }
             if (road == Road::BiggerPage || !computed)
                 break;
             return UndoAndRedo(kind, window, road, pageBefore, m_App);
+        case Road::FirstChange: {
+            // The grid's list of the window just made, the user's one row
+            // changed; its placement as the grid shows its digits (which
+            // made it a change of more than the parameters before).
+            CParList list;
+            block.FillParameterList(list);
+            std::vector<bool> changed(list.size(), false);
+            for (size_t i = 0; i < list.size(); ++i) {
+                if (list[i]->m_Name == "Width")
+                    list[i]->m_Value += 0.0004;
+                if (list[i]->m_Name == kind.size.Text()) {
+                    list[i]->m_Value = kind.bigger;
+                    changed[i] = true;
+                }
+            }
+            block.ApplyEditedParameterList(list, changed);
+            DeleteParameters(list);
+            computed = GetParameterDouble(block.m_Params, kind.size, -1.0) == kind.bigger && !block.m_Results.empty();
+            // A page the memory could not read back from the change's
+            // snapshot: Undo brings it back.
+            if (!computed && (m_App.m_LastStopped == kRefusedPageInUndo || m_App.m_LastStopped == kStoppedPageInUndo)) {
+                block.Undo();
+                return pageBefore() ? int{kEmptiedSaid} : int{kPageLost};
+            }
+            break;
+        }
         case Road::Template: {
             std::unique_ptr<CBlock> bigger = PageBlock(kind, true);
             const std::string path = (m_TemplateFolder / "bigger.qtp").string();
@@ -579,6 +608,7 @@ constexpr int kLast = -2;
 
 const RoadRow kRoads[] = {{"F5, the same page", Road::SamePage, 0},
                           {"F5, a bigger page", Road::BiggerPage, 0},
+                          {"F5, a bigger page, the window's first change", Road::FirstChange, 0},
                           {"undo", Road::Undo, 0},
                           {"redo", Road::Redo, 0},
                           {"a template", Road::Template, 0},

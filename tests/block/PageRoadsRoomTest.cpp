@@ -81,6 +81,10 @@ const std::vector<RoomCell> kSampleInMemory = {
     {kSpectrogram, RowOf(Road::Redo), kCacheOnDisk, {2}},
     {kSpectrogram, RowOf(Road::EscInMiddle), kCacheOnDisk, {2}},
     {kRate, RowOf(Road::Redo), kNoDisk, {12}},
+    // The first change of a window as the grid applies it, where the page
+    // gives way and its snapshot holds it.
+    {kRate, RowOf(Road::FirstChange), kCacheOnDisk, {2}},
+    {kRate, RowOf(Road::FirstChange), kNoDisk, {2, 12}},
 };
 
 } // namespace

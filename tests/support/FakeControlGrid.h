@@ -76,6 +76,11 @@ public:
                 break;
         }
     }
+    void ApplyEditedParameterList(ParList& list, const std::vector<bool>& changed) override
+    {
+        m_ChangedRows = changed;
+        ApplyParameterList(list);
+    }
     IDocData* GetBlockDocument() override { return m_Doc; }
     IGridView* GetBlockView() override { return m_View; }
     void FillFunctionParameters(int type, IDocData* doc, int useDefAxisLabels, ParList& list) override
@@ -101,6 +106,7 @@ public:
     IGridView* m_View;
     ParList m_Params;
     int m_Applied = 0;
+    std::vector<bool> m_ChangedRows; // of the last apply of the grid
     int m_FunctionFills = 0;
     int m_FunctionChanges = 0;
     int m_UseDefAxisLabels = -1;
