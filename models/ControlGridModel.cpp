@@ -1,5 +1,7 @@
 #include "models/ControlGridModel.h"
 
+#include "models/VariablesByName.h"
+
 #include "analyses/AnalysisDescriptors.h"
 #include "analyses/AnalysisTypes.h"
 #include "analyses/ParameterNames.h"
@@ -18,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -289,12 +292,32 @@ void CControlGridModel::BindLineVariables(int row)
     IDocData* doc = p && cell.m_Kind == GridCellKind::Choice && NamesAVariable(p->m_Name) ? Document() : nullptr;
     if (!doc)
         return;
+    // One index of the names for the whole load; a rule run outside a load
+    // makes its own.
+    std::unique_ptr<CVariablesByName> own;
+    const CVariablesByName* names = m_LoadNames.get();
+    if (!names || &names->Document() != doc) {
+        own = std::make_unique<CVariablesByName>(*doc);
+        names = own.get();
+        if (m_Loading)
+            m_LoadNames = std::move(own);
+    }
     const int none = LinesOfNoVariable(p->m_Name);
-    for (std::string name : ChoiceLines(cell.m_Choices)) {
-        CutNameAtBlank(name);
+    const std::string_view choices = cell.m_Choices;
+    for (size_t from = 0;;) {
+        const size_t end = choices.find('\n', from);
+        std::string_view name = choices.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from);
+        // The name as CutNameAtBlank leaves it.
+        size_t cut = name.find(' ');
+        if (cut == std::string_view::npos)
+            cut = name.find('[');
+        name = name.substr(0, cut);
         const bool namesOne = static_cast<int>(cell.m_LineVariables.size()) >= none && !name.empty();
-        const CPar* var = namesOne ? doc->FindVariableByName(name) : nullptr;
+        const CPar* var = namesOne ? names->Find(name) : nullptr;
         cell.m_LineVariables.push_back(var ? CObjectIds::Register(static_cast<const CObject*>(var)) : 0);
+        if (end == std::string_view::npos)
+            break;
+        from = end + 1;
     }
 }
 
@@ -533,6 +556,17 @@ void CControlGridModel::ForgetKeptRows(const IGridView* view)
 
 void CControlGridModel::LoadParameters(CElement* element, IGridView* view, int reload)
 {
+    // The names are read once a load, and not kept past it: a rename
+    // afterwards would find the variable under its old name.
+    struct Loading {
+        CControlGridModel& grid;
+        explicit Loading(CControlGridModel& g) : grid(g) { ++grid.m_Loading; }
+        ~Loading()
+        {
+            if (--grid.m_Loading == 0)
+                grid.m_LoadNames.reset();
+        }
+    } loading(*this);
     // The user's rows of the element shown wait for it to be shown again.
     if (reload && m_Element && (element != m_Element || view != m_View) && HasChangedRows())
         KeepUserRows();

@@ -18,6 +18,7 @@
 
 class CElement;
 class CPar;
+class CVariablesByName;
 class IDocData;
 
 // What the grid needs of the view that shows its element.
@@ -257,6 +258,10 @@ private:
     void KeepUserRows();
     bool TakeKeptRows(CElement* element, IGridView* view);
     std::vector<std::unique_ptr<KeptRows>> m_Kept;
+
+    // The document's variables by name while a load binds its lists.
+    int m_Loading = 0;
+    std::unique_ptr<CVariablesByName> m_LoadNames;
 
     IControlGridHost& m_Host;
     int m_FunctionChanged = 0;
