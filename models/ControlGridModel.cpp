@@ -696,11 +696,14 @@ bool CControlGridModel::RefreshChangedValues(int editingRow, std::vector<int>& c
             const std::string shown = ChoiceLine(cell.m_Choices, TextToInt(cell.m_Text));
             if (!FollowPick(row, fresh))
                 SayDropped(m_Params[i]->m_Name, shown);
-            if (!SameCell(before, m_Rows[i].m_Value))
+            if (!SameCell(before, m_Rows[i].m_Value) || before.m_LineVariables != m_Rows[i].m_Value.m_LineVariables)
                 changed.push_back(row);
             continue;
         }
-        const bool sameCell = SameCell(fresh.m_Rows[i].m_Value, m_ShownRows[i].m_Value);
+        // A variable written anew under the same name and count is another
+        // variable: its line names it from now on.
+        const bool sameCell = SameCell(fresh.m_Rows[i].m_Value, m_ShownRows[i].m_Value) &&
+                              fresh.m_Rows[i].m_Value.m_LineVariables == m_ShownRows[i].m_Value.m_LineVariables;
         const bool sameValue = SameValue(*fresh.m_Params[i], *m_ShownParams[i]);
         if (sameCell && sameValue)
             continue;

@@ -551,3 +551,38 @@ TEST_F(PicksAfterARunTest, APickInADocumentOfTwentyThousandVariablesFollowsARena
   EXPECT_EQ(Computed(), "neuronH") << "the page computes another variable than the one picked";
   EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
 }
+
+// The Reference list open while a script renames sig008: the run closes
+// the list, its box stays in the cell, and the list opened again names
+// neuronH where it named sig008; picked there, F5 computes it.
+TEST_F(PicksAfterARunTest, AListOpenedAgainAfterARunRenamedItsVariableShowsTheNewName) {
+  ASSERT_NO_FATAL_FAILURE(OpenPerieventHistograms());
+  int line = -1;
+  QPointer<CMyComboBox> combo = OpenReferenceList("sig008", line);
+  ASSERT_NE(combo, nullptr);
+  ASSERT_GE(line, 0);
+  ASSERT_NO_FATAL_FAILURE(RenameSig008());
+  ASSERT_TRUE(combo) << "the box left its cell";
+  ASSERT_FALSE(combo->view()->isVisible()) << "the run left the list open";
+  ASSERT_TRUE(Grid()->IsEditing()) << "the box is no longer the cell's";
+  combo->setFocus();
+  combo->showPopup();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return combo->view()->isVisible(); }, kEventWaitMs));
+  const QStringList lines = Lines(*combo);
+  const auto named = [&](const char* name) {
+    int at = -1;
+    for (int i = 0; i < lines.size(); ++i)
+      if (lines[i].startsWith(QString::fromLatin1(name) + QLatin1Char(' ')))
+        at = i;
+    return at;
+  };
+  EXPECT_LT(named("sig008"), 0) << "the list still names sig008: " << lines.join(", ").toStdString();
+  const int renamed = named("neuronH");
+  ASSERT_GE(renamed, 0) << "the list does not name neuronH: " << lines.join(", ").toStdString();
+  ASSERT_NO_FATAL_FAILURE(PickLineUpOrDown(combo, renamed));
+  EXPECT_EQ(ShownInTheGrid().rfind("neuronH ", 0), 0u) << ShownInTheGrid();
+  KeysToThePane();
+  F5();
+  EXPECT_EQ(Computed(), "neuronH");
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
+}
