@@ -511,7 +511,11 @@ void CControlGrid::RefreshValues(CElement* element, QWidget* view)
             LoadParameters(element, view, 1, nullptr);
         return;
     }
-    const int editingRow = editor ? editor->property("gridRow").toInt() : 0;
+    // Text typed in a cell stays the user's; a combo box holds no text of
+    // its own (a pick reaches the cell when its list closes), so its cell
+    // follows the element, and the box is filled again from it.
+    auto* combo = qobject_cast<CMyComboBox*>(editor);
+    const int editingRow = editor && !combo ? editor->property("gridRow").toInt() : 0;
     std::vector<int> rows;
     if (!m_Core.RefreshChangedValues(editingRow, rows)) {
         // Other rows altogether: shown when nothing of the user's is lost.
@@ -519,8 +523,13 @@ void CControlGrid::RefreshValues(CElement* element, QWidget* view)
             LoadParameters(element, view, 1, nullptr);
         return;
     }
-    for (int row : rows)
+    for (int row : rows) {
         m_Table->RefreshRow(row);
+        // An open list is left as the user sees it: a pick from it is read
+        // against what it showed.
+        if (combo && row == combo->property("gridRow").toInt() && !combo->view()->isVisible())
+            m_Delegate->setEditorData(combo, CellIndex(row, 2));
+    }
 }
 
 void CControlGrid::ReadListsAgain(CElement* element, QWidget* view)

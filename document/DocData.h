@@ -41,6 +41,9 @@ public:
     virtual CPar* FindTimestampVariable(const std::string& name) = 0;
     // The variable of that exact name, of any kind; null when there is none.
     virtual CPar* FindVariableByName(const std::string& /*name*/) { return nullptr; }
+    // Every variable, of any kind, in the order FindVariableByName looks
+    // through them; null where the document cannot list them.
+    virtual const std::vector<CPar*>* GetAllVariables() { return nullptr; }
 
     // Interval filters: filter numbers count from 1, 0 means no filter.
     virtual int IsInIntervalFilter(int32_t fromTick, int32_t toTick, int filter) = 0;

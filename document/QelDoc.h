@@ -192,6 +192,7 @@ public:
     int GetIntervalVariableIndex(const std::string& name) override;
     CPar* FindTimestampVariable(const std::string& name) override;
     CPar* FindVariableByName(const std::string& name) override { return FindVariable(name); }
+    const std::vector<CPar*>* GetAllVariables() override { return &m_AllVars; }
     int IsInIntervalFilter(int32_t fromTick, int32_t toTick, int filter) override;
     int GetDefaultReferenceIndex() override { return m_DefaultReferenceIndex; }
     std::string GetReferenceVarList() override { return m_ReferenceVarList; }

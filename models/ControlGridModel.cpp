@@ -1,5 +1,7 @@
 #include "models/ControlGridModel.h"
 
+#include "models/VariablesByName.h"
+
 #include "analyses/AnalysisDescriptors.h"
 #include "analyses/AnalysisTypes.h"
 #include "analyses/ParameterNames.h"
@@ -65,59 +67,6 @@ bool SameValue(const CPar& a, const CPar& b)
     return true;
 }
 
-// The parameters whose choice lines name the document's variables.
-bool NamesAVariable(const std::string& name)
-{
-    using namespace ParamName;
-    for (ParameterName n : {kReference, kIntervalFilter, kSortRef, kBottomNeuron, kXPosition, kYPosition})
-        if (name == n.Text())
-            return true;
-    return false;
-}
-
-// The lines a variable choice begins with that name no variable, whatever
-// their text: the interval filter's first line is "no filter" (filters
-// count from 1), which an interval variable may share its name with.
-int LinesOfNoVariable(const std::string& name)
-{
-    return name == ParamName::kIntervalFilter.Text() ? 1 : 0;
-}
-
-std::vector<std::string> ChoiceLines(const std::string& choices)
-{
-    std::vector<std::string> lines;
-    size_t from = 0;
-    while (true) {
-        const size_t end = choices.find('\n', from);
-        lines.push_back(choices.substr(from, end == std::string::npos ? std::string::npos : end - from));
-        if (end == std::string::npos)
-            break;
-        from = end + 1;
-    }
-    return lines;
-}
-
-std::string ChoiceLine(const std::string& choices, int line)
-{
-    const std::vector<std::string> lines = ChoiceLines(choices);
-    return line >= 0 && line < static_cast<int>(lines.size()) ? lines[static_cast<size_t>(line)] : std::string();
-}
-
-std::int32_t VariableOfLine(const std::vector<std::int32_t>& variables, int line)
-{
-    return line >= 0 && line < static_cast<int>(variables.size()) ? variables[static_cast<size_t>(line)] : 0;
-}
-
-std::int32_t ElementId(const CElement* element)
-{
-    return element ? CObjectIds::Register(static_cast<const CObject*>(element)) : 0;
-}
-
-bool ElementAlive(std::int32_t id, const CElement* element)
-{
-    return id && CObjectIds::Lookup(id) == static_cast<const void*>(static_cast<const CObject*>(element));
-}
-
 bool SameCell(const GridValueCell& a, const GridValueCell& b)
 {
     return a.m_Kind == b.m_Kind && a.m_Text == b.m_Text && a.m_Choices == b.m_Choices && a.m_Enabled == b.m_Enabled &&
@@ -125,38 +74,6 @@ bool SameCell(const GridValueCell& a, const GridValueCell& b)
 }
 
 } // namespace
-
-int FollowChoiceLine(const std::string& wasChoices, const std::vector<std::int32_t>& wasVariables, int line,
-                     const std::string& nowChoices, const std::vector<std::int32_t>& nowVariables)
-{
-    const std::vector<std::string> nowLines = ChoiceLines(nowChoices);
-    const std::vector<std::string> wasLines = ChoiceLines(wasChoices);
-    if (line < 0 || line >= static_cast<int>(wasLines.size()) || wasLines[static_cast<size_t>(line)].empty())
-        return -1;
-    const std::string& seen = wasLines[static_cast<size_t>(line)];
-    const std::int32_t var = VariableOfLine(wasVariables, line);
-    auto first = [&](auto fits) {
-        if (line < static_cast<int>(nowLines.size()) && fits(line))
-            return line;
-        for (int i = 0; i < static_cast<int>(nowLines.size()); ++i)
-            if (fits(i))
-                return i;
-        return -1;
-    };
-    if (!var)
-        return first(
-            [&](int i) { return !VariableOfLine(nowVariables, i) && nowLines[static_cast<size_t>(i)] == seen; });
-    const int byId = first([&](int i) { return VariableOfLine(nowVariables, i) == var; });
-    if (byId >= 0)
-        return byId;
-    std::string name = seen;
-    CutNameAtBlank(name);
-    return first([&](int i) {
-        std::string now = nowLines[static_cast<size_t>(i)];
-        CutNameAtBlank(now);
-        return VariableOfLine(nowVariables, i) && !name.empty() && now == name;
-    });
-}
 
 const char* GridListDialogCaption(GridListDialog dialog)
 {
@@ -275,10 +192,15 @@ void CControlGridModel::SetEnabled(int row, bool enabled)
 void CControlGridModel::ShowChoice(int row, CPar& p, const std::string& choices)
 {
     GridValueCell& cell = Cell(row);
+    // A rule of the load shows the list the load showed already (the
+    // Reference row): its lines are bound.
+    const bool bound = m_Loading && cell.m_Kind == GridCellKind::Choice && cell.m_Choices == choices &&
+                       !cell.m_LineVariables.empty();
     cell.m_Kind = GridCellKind::Choice;
     cell.m_Text = FormatString("%ld", static_cast<long>(p.GetInt()));
     cell.m_Choices = choices;
-    BindLineVariables(row);
+    if (!bound)
+        BindLineVariables(row);
 }
 
 void CControlGridModel::BindLineVariables(int row)
@@ -289,60 +211,22 @@ void CControlGridModel::BindLineVariables(int row)
     IDocData* doc = p && cell.m_Kind == GridCellKind::Choice && NamesAVariable(p->m_Name) ? Document() : nullptr;
     if (!doc)
         return;
-    const int none = LinesOfNoVariable(p->m_Name);
-    for (std::string name : ChoiceLines(cell.m_Choices)) {
-        CutNameAtBlank(name);
-        const bool namesOne = static_cast<int>(cell.m_LineVariables.size()) >= none && !name.empty();
-        const CPar* var = namesOne ? doc->FindVariableByName(name) : nullptr;
-        cell.m_LineVariables.push_back(var ? CObjectIds::Register(static_cast<const CObject*>(var)) : 0);
+    // One index of the names for the whole load; a rule run outside a load
+    // makes its own.
+    std::unique_ptr<CVariablesByName> own;
+    const CVariablesByName* names = m_LoadNames.get();
+    if (!names || &names->Document() != doc) {
+        own = std::make_unique<CVariablesByName>(*doc);
+        names = own.get();
+        if (m_Loading)
+            m_LoadNames = std::move(own);
     }
-}
-
-std::int32_t CControlGridModel::PickedVariable(int row) const
-{
-    if (row < 1 || row > RowCount())
-        return 0;
-    const GridValueCell& cell = Row(row).m_Value;
-    const int line = TextToInt(cell.m_Text);
-    return line >= 0 && line < static_cast<int>(cell.m_LineVariables.size())
-               ? cell.m_LineVariables[static_cast<size_t>(line)]
-               : 0;
+    cell.m_LineVariables = BindChoiceLines(p->m_Name, cell.m_Choices, *names);
 }
 
 void CControlGridModel::SayDropped(const std::string& parameter, const std::string& shown)
 {
-    std::string name = shown;
-    CutNameAtBlank(name);
-    m_Host.SayStatus(FormatString("%s, picked for '%s', is no longer in the document: the pick is dropped.",
-                                  name.c_str(), parameter.c_str()));
-}
-
-// Brings a row and its copy into the lists of `freshRow` (a load of the
-// element as it is now). The user's pick goes with its variable, or to one
-// written anew under its name; false, and the row is the element's again,
-// when neither is listed. A row that is not the user's is the element's.
-bool CControlGridModel::FollowRow(GridRow& row, CPar*& param, bool usersRow, const GridRow& freshRow,
-                                  const CPar& freshParam)
-{
-    const GridValueCell& mine = row.m_Value;
-    const GridValueCell& now = freshRow.m_Value;
-    int to = -1;
-    if (usersRow)
-        to = FollowChoiceLine(mine.m_Choices, mine.m_LineVariables, TextToInt(mine.m_Text), now.m_Choices,
-                              now.m_LineVariables);
-    if (to < 0) {
-        row = freshRow;
-        delete param;
-        param = freshParam.Clone();
-        return !usersRow;
-    }
-    GridValueCell& cell = row.m_Value;
-    cell.m_Choices = now.m_Choices;
-    cell.m_LineVariables = now.m_LineVariables;
-    cell.m_Text = FormatString("%ld", static_cast<long>(to));
-    param->m_Choices = freshParam.m_Choices;
-    SetChoiceValue(*param, to);
-    return true;
+    m_Host.SayStatus(DroppedPickText(parameter, shown));
 }
 
 bool CControlGridModel::FollowPick(int row, const CControlGridModel& fresh)
@@ -371,11 +255,6 @@ std::unique_ptr<CControlGridModel> CControlGridModel::FreshLoad(CElement* elemen
 
 namespace {
 
-bool FollowsVariable(const GridRow& row)
-{
-    return row.m_Value.m_Kind == GridCellKind::Choice && !row.m_Value.m_LineVariables.empty();
-}
-
 bool Comparable(const GridRow& row, const CPar* param, const GridRow& freshRow, const CPar* freshParam)
 {
     return FollowsVariable(row) && param && freshParam && param->m_Name == freshParam->m_Name &&
@@ -399,7 +278,7 @@ void CControlGridModel::FollowPicks()
         const size_t i = static_cast<size_t>(row - 1);
         if (!Comparable(m_Rows[i], m_Params[i], fresh->m_Rows[i], fresh->m_Params[i]))
             continue;
-        const std::string shown = ChoiceLine(m_Rows[i].m_Value.m_Choices, TextToInt(m_Rows[i].m_Value.m_Text));
+        const std::string shown = PickOfCell(m_Rows[i].m_Value).Shown();
         const std::string name = m_Params[i]->m_Name;
         if (!FollowPick(row, *fresh))
             SayDropped(name, shown);
@@ -419,7 +298,7 @@ void CControlGridModel::FollowPressPicks(Press& press)
         GridRow& row = press.m_Rows[i];
         if (!Comparable(row, press.m_Params[i], fresh->m_Rows[i], fresh->m_Params[i]))
             continue;
-        const std::string shown = ChoiceLine(row.m_Value.m_Choices, TextToInt(row.m_Value.m_Text));
+        const std::string shown = PickOfCell(row.m_Value).Shown();
         const std::string name = press.m_Params[i]->m_Name;
         if (!FollowRow(row, press.m_Params[i], press.m_Changed[i], fresh->m_Rows[i], *fresh->m_Params[i]))
             SayDropped(name, shown);
@@ -438,23 +317,6 @@ void CControlGridModel::ShowTableButton(int row)
 
 // ---- Loading
 
-// The user's rows of an element the grid no longer shows.
-struct CControlGridModel::KeptRows {
-    CElement* m_Element = nullptr;
-    std::int32_t m_ElementId = 0;
-    IGridView* m_View = nullptr;
-    int m_FunctionChanged = 0;
-    ParList m_Params;
-    ParList m_ShownParams;
-    std::vector<GridRow> m_Rows;
-    std::vector<GridRow> m_ShownRows;
-    ~KeptRows()
-    {
-        DeleteParameters(m_Params);
-        DeleteParameters(m_ShownParams);
-    }
-};
-
 void CControlGridModel::KeepUserRows()
 {
     auto kept = std::make_unique<KeptRows>();
@@ -466,24 +328,14 @@ void CControlGridModel::KeepUserRows()
     std::swap(kept->m_ShownParams, m_ShownParams);
     kept->m_Rows = m_Rows;
     kept->m_ShownRows = m_ShownRows;
-    std::erase_if(m_Kept, [&](const std::unique_ptr<KeptRows>& k) {
-        return !ElementAlive(k->m_ElementId, k->m_Element) ||
-               (k->m_Element == kept->m_Element && k->m_View == kept->m_View);
-    });
-    m_Kept.push_back(std::move(kept));
+    m_Kept.Keep(std::move(kept));
 }
 
 bool CControlGridModel::TakeKeptRows(CElement* element, IGridView* view)
 {
-    std::erase_if(m_Kept,
-                  [](const std::unique_ptr<KeptRows>& k) { return !ElementAlive(k->m_ElementId, k->m_Element); });
-    const auto it = std::find_if(m_Kept.begin(), m_Kept.end(), [&](const std::unique_ptr<KeptRows>& k) {
-        return k->m_Element == element && k->m_View == view;
-    });
-    if (it == m_Kept.end())
+    std::unique_ptr<KeptRows> kept = m_Kept.Take(element, view);
+    if (!kept)
         return false;
-    std::unique_ptr<KeptRows> kept = std::move(*it);
-    m_Kept.erase(it);
     // The rows as loaded now stand by, should the element's rows no longer
     // be those the user changed.
     KeptRows loaded;
@@ -519,20 +371,27 @@ bool CControlGridModel::TakeKeptRows(CElement* element, IGridView* view)
 
 bool CControlGridModel::HasKeptRows(const CElement* element, const IGridView* view) const
 {
-    return std::any_of(m_Kept.begin(), m_Kept.end(), [&](const std::unique_ptr<KeptRows>& k) {
-        return k->m_Element == element && k->m_View == view && ElementAlive(k->m_ElementId, k->m_Element);
-    });
+    return m_Kept.Has(element, view);
 }
 
 void CControlGridModel::ForgetKeptRows(const IGridView* view)
 {
-    std::erase_if(m_Kept, [&](const std::unique_ptr<KeptRows>& k) {
-        return k->m_View == view || !ElementAlive(k->m_ElementId, k->m_Element);
-    });
+    m_Kept.Forget(view);
 }
 
 void CControlGridModel::LoadParameters(CElement* element, IGridView* view, int reload)
 {
+    // The names are read once a load, and not kept past it: a rename
+    // afterwards would find the variable under its old name.
+    struct Loading {
+        CControlGridModel& grid;
+        explicit Loading(CControlGridModel& g) : grid(g) { ++grid.m_Loading; }
+        ~Loading()
+        {
+            if (--grid.m_Loading == 0)
+                grid.m_LoadNames.reset();
+        }
+    } loading(*this);
     // The user's rows of the element shown wait for it to be shown again.
     if (reload && m_Element && (element != m_Element || view != m_View) && HasChangedRows())
         KeepUserRows();
@@ -659,14 +518,17 @@ bool CControlGridModel::RefreshChangedValues(int editingRow, std::vector<int>& c
                 fresh.m_Rows[i].m_Value.m_Kind != GridCellKind::Choice)
                 continue;
             const GridValueCell before = cell;
-            const std::string shown = ChoiceLine(cell.m_Choices, TextToInt(cell.m_Text));
+            const std::string shown = PickOfCell(cell).Shown();
             if (!FollowPick(row, fresh))
                 SayDropped(m_Params[i]->m_Name, shown);
-            if (!SameCell(before, m_Rows[i].m_Value))
+            if (!SameCell(before, m_Rows[i].m_Value) || before.m_LineVariables != m_Rows[i].m_Value.m_LineVariables)
                 changed.push_back(row);
             continue;
         }
-        const bool sameCell = SameCell(fresh.m_Rows[i].m_Value, m_ShownRows[i].m_Value);
+        // A variable written anew under the same name and count is another
+        // variable: its line names it from now on.
+        const bool sameCell = SameCell(fresh.m_Rows[i].m_Value, m_ShownRows[i].m_Value) &&
+                              fresh.m_Rows[i].m_Value.m_LineVariables == m_ShownRows[i].m_Value.m_LineVariables;
         const bool sameValue = SameValue(*fresh.m_Params[i], *m_ShownParams[i]);
         if (sameCell && sameValue)
             continue;
@@ -927,7 +789,7 @@ bool CControlGridModel::PickChoice(int row, int line, const std::string& shownCh
         // The list changed while it was open: the line the user saw names a
         // variable, and the pick is that variable (or one written anew under
         // its name), wherever it is now.
-        const std::string seen = ChoiceLine(shownChoices, line);
+        const std::string seen = ChoicePick{shownChoices, shownVariables, line}.Shown();
         to = FollowChoiceLine(shownChoices, shownVariables, line, cell.m_Choices, cell.m_LineVariables);
         if (to < 0) {
             SayDropped(ParamAt(row)->m_Name, seen);

@@ -9,6 +9,8 @@
 
 #include "analyses/ParameterList.h"
 #include "graphics/GridViewerElement.h"
+#include "models/ChoicePicks.h"
+#include "models/GridCells.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,6 +20,7 @@
 
 class CElement;
 class CPar;
+class CVariablesByName;
 class IDocData;
 
 // What the grid needs of the view that shows its element.
@@ -86,46 +89,10 @@ public:
 // block's computation returns.
 enum : int { kGridNotApplied = 0, kGridApplied = 1, kGridApplyWaits = 2 };
 
-enum class GridCellKind { Static, Separator, Edit, Flag, Choice, ListButton, Colour, LineStyle, Arrow };
-
-// Entries of the colour list the grid paints with.
-enum : int { GRID_TEXT_BLACK = 0, GRID_TEXT_GREY = 7, GRID_NAME_BACKGROUND = 10, GRID_WHITE = 19 };
-
-struct GridValueCell {
-    GridCellKind m_Kind = GridCellKind::Static;
-    // The value as text: a number, "1"/"0" of a flag, the index of a choice
-    // or colour, the caption of a button.
-    std::string m_Text;
-    std::string m_Choices; // lines of a choice, the caption of a flag
-    // The variables the lines of a choice name, as object ids (0: a line
-    // that names none, such as "None"); empty for a choice of no variable.
-    // A pick is the variable of its line: when the lists change, it goes
-    // with that variable, not with its line.
-    std::vector<std::int32_t> m_LineVariables;
-    bool m_Enabled = true;
-    int m_TextColor = GRID_TEXT_BLACK;
-};
-
-struct GridRow {
-    std::string m_Name;
-    int m_NameBackground = GRID_NAME_BACKGROUND;
-    GridValueCell m_Value;
-    bool m_HasParameter = false;
-};
-
 struct GridCellCheck {
     bool m_Accepted = true;
     std::string m_Warning; // shown while the cell stays in edit mode
 };
-
-// The line of `now` that a pick of `line` in `was` goes to when the list
-// changes (-1: none). A line of a variable goes with the variable (a
-// renamed one by its id); where that variable is no longer listed, a
-// variable listed under the picked name (one written anew) takes the pick.
-// A line of no variable goes to a line of no variable of the same text.
-// Where several lines fit, the line picked is kept.
-int FollowChoiceLine(const std::string& wasChoices, const std::vector<std::int32_t>& wasVariables, int line,
-                     const std::string& nowChoices, const std::vector<std::int32_t>& nowVariables);
 
 class CControlGridModel {
 public:
@@ -238,14 +205,11 @@ private:
     void SelectDataRule(int value);
 
     void RememberShownValues();
-    // The variable the row's pick names (0: none or no variable choice).
-    std::int32_t PickedVariable(int row) const;
     void BindLineVariables(int row);
     // A pick of the user's row follows its variable into `fresh`'s lists
     // (a load of the element as it is now, by FollowChoiceLine); false when
     // it goes nowhere: the row is then the element's again.
     bool FollowPick(int row, const CControlGridModel& fresh);
-    static bool FollowRow(GridRow& row, CPar*& param, bool usersRow, const GridRow& freshRow, const CPar& freshParam);
     // The element's rows as a load shows them now; with `functionParams`,
     // those of a new Function chosen.
     std::unique_ptr<CControlGridModel> FreshLoad(CElement* element, IGridView* view, const ParList* functionParams);
@@ -258,10 +222,13 @@ private:
     int ApplyPress(Press& press, ParList& params, bool atOnce);
     void FollowPressPicks(Press& press);
 
-    struct KeptRows;
     void KeepUserRows();
     bool TakeKeptRows(CElement* element, IGridView* view);
-    std::vector<std::unique_ptr<KeptRows>> m_Kept;
+    CKeptRows m_Kept;
+
+    // The document's variables by name while a load binds its lists.
+    int m_Loading = 0;
+    std::unique_ptr<CVariablesByName> m_LoadNames;
 
     IControlGridHost& m_Host;
     int m_FunctionChanged = 0;

@@ -440,3 +440,149 @@ TEST_F(PicksInTheParametersPaneTest, AfterTheAnalysisParametersOfThePageMenuClos
   EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
 }
 
+
+namespace {
+
+// The same pane over other documents and other runs.
+class PicksAfterARunTest : public PicksInTheParametersPaneTest {
+protected:
+  // sig001 .. sig<count>, a few spikes each; only sig001 is computed by
+  // the page's window.
+  void OpenPageOfManyNeurons(int count) {
+    {
+      CQelDoc doc;
+      doc.m_TimestampFrequency = 1000.0;
+      for (int n = 1; n <= count; ++n) {
+        std::vector<int32_t> ticks;
+        for (int32_t t = 7 + n % 50; t < 10000; t += 900 + n % 100)
+          ticks.push_back(t);
+        doc.m_Neurons.push_back(Neuron(FormatString("sig%03d", n).c_str(), ticks));
+      }
+      doc.m_EndTick = 10001;
+      doc.UpdateVariableLists(SELECT_NEURONS);
+      ASSERT_EQ(doc.SaveToPath(m_Path), 1);
+    }
+    Frame()->show();
+    Frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame(), kEventWaitMs));
+    ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+    m_Doc = m_App->GetActiveDoc();
+    for (CPar* neuron : m_Doc->m_Neurons)
+      neuron->m_Selected = neuron->m_Name == "sig001" ? 1 : 0;
+    m_Doc->UpdateVariableLists(SELECT_FROM_FLAGS);
+    m_App->SelectAnalysis(m_Doc, static_cast<int>(AnalysisType::PerieventHistogram));
+    m_Graph = ActiveGraph();
+    ASSERT_NE(m_Graph, nullptr);
+    AssumeRoomForSnapshots(*m_Graph->Block());
+    Settle();
+    m_Graph->OnActivateView();
+    ASSERT_EQ(Grid()->Core().Element(), m_Graph->Block());
+    ASSERT_EQ(Computed(), "sig001");
+  }
+  QMdiSubWindow* SubWindowOf(QWidget* inside) {
+    for (QMdiSubWindow* sub : Windows())
+      if (sub->isAncestorOf(inside))
+        return sub;
+    return nullptr;
+  }
+  QMdiSubWindow* DataWindow() {
+    for (QMdiSubWindow* sub : Windows())
+      if (auto* data = qobject_cast<CDataChildFrame*>(sub); data && data->Document() == m_Doc)
+        return sub;
+    return nullptr;
+  }
+  // A click on the tab of the window, which comes to the front.
+  void ClickTab(QMdiSubWindow* target) {
+    ASSERT_NE(target, nullptr);
+    auto* bar = Frame()->MdiArea()->findChild<QTabBar*>();
+    ASSERT_NE(bar, nullptr);
+    const int i = static_cast<int>(Windows().indexOf(target));
+    ASSERT_GE(i, 0);
+    QTest::mouseClick(Window(), Qt::LeftButton, {}, bar->mapTo(Frame(), bar->tabRect(i).center()));
+    Settle();
+    ASSERT_EQ(Frame()->MdiArea()->activeSubWindow(), target);
+  }
+  // A click on the name of the Reference row gives the pane the keys.
+  void KeysToThePane() {
+    const QModelIndex name = Grid()->CellIndex(ReferenceRow(), 1);
+    QTest::mouseClick(Window(), Qt::LeftButton, {}, Grid()->viewport()->mapTo(Frame(), Grid()->visualRect(name).center()));
+  }
+  // Keys in the open list up or down to `line`, and Enter.
+  static void PickLineUpOrDown(CMyComboBox* combo, int line) {
+    QAbstractItemView* list = combo->view();
+    QWindow* popup = list->window()->windowHandle();
+    ASSERT_NE(popup, nullptr);
+    for (int i = list->currentIndex().row(); i > line; --i)
+      QTest::keyClick(popup, Qt::Key_Up);
+    ASSERT_NO_FATAL_FAILURE(PickLine(combo, line));
+  }
+  static QStringList Lines(const CMyComboBox& combo) {
+    QStringList lines;
+    for (int i = 0; i < combo.count(); ++i)
+      lines << combo.itemText(i);
+    return lines;
+  }
+};
+
+} // namespace
+
+// A document of 20,000 neurons: sig008 picked in the Reference list, the
+// data window looked at and the page's window brought to the front again,
+// the pane still holds the pick, and it follows sig008 through a rename.
+TEST_F(PicksAfterARunTest, APickInADocumentOfTwentyThousandVariablesFollowsARenameAfterItsWindowComesBack) {
+  ASSERT_NO_FATAL_FAILURE(OpenPageOfManyNeurons(20000));
+  QMdiSubWindow* page = SubWindowOf(m_Graph);
+  ASSERT_NE(page, nullptr);
+  int line = -1;
+  CMyComboBox* combo = OpenReferenceList("sig008", line);
+  ASSERT_NE(combo, nullptr);
+  ASSERT_EQ(combo->count(), 20000);
+  ASSERT_GE(line, 0);
+  ASSERT_NO_FATAL_FAILURE(PickLine(combo, line));
+  ASSERT_EQ(ShownInTheGrid().rfind("sig008 ", 0), 0u) << ShownInTheGrid();
+  ASSERT_NO_FATAL_FAILURE(ClickTab(DataWindow()));
+  ASSERT_NO_FATAL_FAILURE(ClickTab(page));
+  ASSERT_EQ(Grid()->Core().Element(), m_Graph->Block());
+  EXPECT_EQ(ShownInTheGrid().rfind("sig008 ", 0), 0u) << "the pane lost the pick: " << ShownInTheGrid();
+  ASSERT_NO_FATAL_FAILURE(RenameSig008());
+  EXPECT_EQ(ShownInTheGrid().rfind("neuronH ", 0), 0u) << "the pane shows " << ShownInTheGrid();
+  KeysToThePane();
+  F5();
+  EXPECT_EQ(Computed(), "neuronH") << "the page computes another variable than the one picked";
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
+}
+
+// The Reference list open while a script renames sig008: the run closes
+// the list, its box stays in the cell, and the list opened again names
+// neuronH where it named sig008; picked there, F5 computes it.
+TEST_F(PicksAfterARunTest, AListOpenedAgainAfterARunRenamedItsVariableShowsTheNewName) {
+  ASSERT_NO_FATAL_FAILURE(OpenPerieventHistograms());
+  int line = -1;
+  QPointer<CMyComboBox> combo = OpenReferenceList("sig008", line);
+  ASSERT_NE(combo, nullptr);
+  ASSERT_GE(line, 0);
+  ASSERT_NO_FATAL_FAILURE(RenameSig008());
+  ASSERT_TRUE(combo) << "the box left its cell";
+  ASSERT_FALSE(combo->view()->isVisible()) << "the run left the list open";
+  ASSERT_TRUE(Grid()->IsEditing()) << "the box is no longer the cell's";
+  combo->setFocus();
+  combo->showPopup();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return combo->view()->isVisible(); }, kEventWaitMs));
+  const QStringList lines = Lines(*combo);
+  const auto named = [&](const char* name) {
+    int at = -1;
+    for (int i = 0; i < lines.size(); ++i)
+      if (lines[i].startsWith(QString::fromLatin1(name) + QLatin1Char(' ')))
+        at = i;
+    return at;
+  };
+  EXPECT_LT(named("sig008"), 0) << "the list still names sig008: " << lines.join(", ").toStdString();
+  const int renamed = named("neuronH");
+  ASSERT_GE(renamed, 0) << "the list does not name neuronH: " << lines.join(", ").toStdString();
+  ASSERT_NO_FATAL_FAILURE(PickLineUpOrDown(combo, renamed));
+  EXPECT_EQ(ShownInTheGrid().rfind("neuronH ", 0), 0u) << ShownInTheGrid();
+  KeysToThePane();
+  F5();
+  EXPECT_EQ(Computed(), "neuronH");
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
+}
