@@ -7,6 +7,7 @@
 #include "document/QelDoc.h"
 #include "platform/Reporting.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/gui/MenuBarMenu.h"
 #include "tests/support/gui/RunEventsUntil.h"
 #include "tests/support/gui/SpikeRecording.h"
 #include "tests/support/gui/StartedApp.h"
@@ -41,24 +42,6 @@ protected:
   static std::string WriteRecording(const std::string& name) {
     return WriteSpikeRecording(name);
   }
-  QMenu* OpenMenuBarMenu(const QString& title) {
-    CMainFrame* frame = m_App->MainFrame();
-    QMenuBar* bar = frame->menuBar();
-    for (QAction* a : bar->actions())
-      if (a->text() == title && a->menu()) {
-        const QPoint at = bar->mapTo(frame, bar->actionGeometry(a).center());
-        QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {}, at);
-        Pump([&] { return QApplication::activePopupWidget() == a->menu(); });
-        return QApplication::activePopupWidget() == a->menu() ? a->menu() : nullptr;
-      }
-    return nullptr;
-  }
-  static QAction* Item(QMenu* menu, const QString& text) {
-    for (QAction* a : menu->actions())
-      if (a->text().remove(QLatin1Char('&')) == text)
-        return a;
-    return nullptr;
-  }
 };
 
 } // namespace
@@ -77,8 +60,8 @@ TEST_F(HeldMenuCommandTest, NewPickedDuringAComputationThatBringsAnotherWindowFo
   CProgressReporting progress;
   progress.Begin("A fetch");
   QTimer::singleShot(0, frame, [&] {
-    if (QMenu* file = OpenMenuBarMenu(QStringLiteral("&File")))
-      if (QAction* item = Item(file, QStringLiteral("New"))) {
+    if (QMenu* file = OpenMenuBarMenu(*m_App->MainFrame(), QStringLiteral("&File")))
+      if (QAction* item = MenuItem(file, QStringLiteral("New"))) {
         QTest::mouseClick(file->windowHandle(), Qt::LeftButton, {}, file->actionGeometry(item).center());
         picked = true;
       }
@@ -117,7 +100,7 @@ TEST_F(HeldMenuCommandTest, AMenuThatNamesNoDocumentStaysOpenWhenAnotherDocument
   CQelDoc* front = m_App->GetActiveDoc();
   ASSERT_NE(front, nullptr);
   ASSERT_NE(front, behind);
-  QMenu* help = OpenMenuBarMenu(QStringLiteral("&Help"));
+  QMenu* help = OpenMenuBarMenu(*m_App->MainFrame(), QStringLiteral("&Help"));
   ASSERT_NE(help, nullptr) << "the Help menu did not open";
   auto* var = new CPar("sig009", 1000.0, 0);
   var->m_Timestamps = {5, 50, 500};
