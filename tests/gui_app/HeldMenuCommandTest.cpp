@@ -399,3 +399,57 @@ TEST_F(HeldMenuCommandTest, AWindowMenuCommandPickedDuringAComputationThatBrings
       popup->close();
   }
 }
+
+// A menu of the menu bar (or a submenu of it) open over document A while a
+// run on document B, behind it, adds a variable to B: a menu none of whose
+// commands names a document stays open for the user's pick (Help, Script),
+// one that names any closes, and so does a submenu opened from such a menu
+// (View > Control Panel), whatever its own commands.
+TEST_F(HeldMenuCommandTest, AMenuStaysOpenThroughAChangeOnlyWhenNothingInItNamesADocument) {
+  const struct {
+    const char* menu;
+    const char* submenu; // opened from the menu, or none
+    bool staysOpen;
+  } rows[] = {
+      {"&Help", nullptr, true},
+      {"&Script", nullptr, true},
+      {"&Window", nullptr, false},
+      {"&File", nullptr, false},
+      {"&View", "Control Panel", false},
+      {"&File", "Recent Files", false},
+  };
+  StartShown();
+  ASSERT_TRUE(m_App->OpenDocumentFile(WriteRecording("behind.qel")));
+  CQelDoc* behind = m_App->GetActiveDoc();
+  ASSERT_NE(behind, nullptr);
+  ASSERT_TRUE(m_App->OpenDocumentFile(WriteRecording("front.qel")));
+  CQelDoc* front = m_App->GetActiveDoc();
+  ASSERT_NE(front, behind);
+  int n = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.menu) + (r.submenu ? std::string(" > ") + r.submenu : std::string()));
+    QMenu* open = OpenMenuBarMenu(*m_App->MainFrame(), QString::fromLatin1(r.menu));
+    ASSERT_NE(open, nullptr) << "the menu did not open";
+    if (r.submenu) {
+      QAction* item = MenuItem(open, QString::fromLatin1(r.submenu));
+      ASSERT_TRUE(item && item->menu());
+      QTest::mouseClick(open->windowHandle(), Qt::LeftButton, {}, open->actionGeometry(item).center());
+      Pump([&] { return QApplication::activePopupWidget() == item->menu(); });
+      ASSERT_EQ(QApplication::activePopupWidget(), item->menu()) << "the submenu did not open";
+      open = item->menu();
+    }
+    auto* var = new CPar(("sig1" + std::to_string(++n)).c_str(), 1000.0, 0);
+    var->m_Timestamps = {5, 50, 500};
+    // As a fetch adds a unit: into the list, and the views told.
+    behind->m_Neurons.push_back(var);
+    behind->UpdateVariableLists(SELECT_KEEP);
+    behind->UpdateAllViews(nullptr, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget() == open, r.staysOpen)
+        << (r.staysOpen ? "the menu closed under the user" : "the menu stayed open through the change");
+    EXPECT_EQ(m_App->GetActiveDoc(), front);
+    while (QWidget* popup = QApplication::activePopupWidget())
+      popup->close();
+    QCoreApplication::processEvents();
+  }
+}
