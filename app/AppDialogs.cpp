@@ -248,10 +248,13 @@ QMenu* FindMenu(QMenuBar* bar, const QString& title)
     return nullptr;
 }
 
+// The program's dialogs (options, merging files into a new document, About)
+// act on no document or window.
 void AddCommand(CQelApp& app, QMenu* menu, int id, const char* text, std::function<void()> run)
 {
     QAction* action = menu->addAction(QString::fromLatin1(text));
     action->setData(id);
+    SetCommandReach(action, CommandReach::Nothing);
     QObject::connect(action, &QAction::triggered, app.MainFrame(), [&app, run = std::move(run)] { app.RunOrHold(run); });
 }
 
@@ -460,6 +463,7 @@ void InstallProgramDialogs(CQelApp& app)
     // wait for the application to be idle.
     QAction* stop = script->addAction(QStringLiteral("Stop Script"));
     stop->setData(CommandId::kStopScript);
+    SetCommandReach(stop, CommandReach::Nothing);
     QObject::connect(script, &QMenu::aboutToShow, stop, [&app, stop] { stop->setEnabled(app.CanStopScript()); });
     QObject::connect(stop, &QAction::triggered, app.MainFrame(), [&app] {
         if (app.CanStopScript())

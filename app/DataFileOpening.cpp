@@ -96,6 +96,7 @@ void InstallDataFileOpening(CQelApp& app) {
     QAction* asStranger = exportMenu->addAction(QStringLiteral("As a Stranger File..."));
     asStranger->setObjectName(QStringLiteral("ExportStranger"));
     asStranger->setData(CommandId::kExportStranger);
+    SetCommandReach(asStranger, CommandReach::FrontWindow);
     QObject::connect(asStranger, &QAction::triggered, frame, [&app] {
       app.RunOrHold([&app] {
         CQelDoc* doc = app.GetActiveDoc();
@@ -110,6 +111,7 @@ void InstallDataFileOpening(CQelApp& app) {
     QAction* asText = exportMenu->addAction(QStringLiteral("As a Text File..."));
     asText->setObjectName(QStringLiteral("ExportText"));
     asText->setData(CommandId::kExportText);
+    SetCommandReach(asText, CommandReach::FrontWindow);
     QObject::connect(asText, &QAction::triggered, frame, [&app] {
       app.RunOrHold([&app] {
         CQelDoc* doc = app.GetActiveDoc();

@@ -333,27 +333,6 @@ bool CHeldKeys::DecideKey(QObject* receiver, QEvent* e, PumpInput in) {
   }
 }
 
-namespace {
-
-// A menu command that acts on no window: carried out whatever window is in
-// front when a computation lets it run.
-bool NeedsNoWindow(const QAction& action) {
-  const int id = action.data().toInt();
-  if (id == ID_FILE_NEW || id == ID_FILE_OPEN || action.text() == QStringLiteral("E&xit"))
-    return true;
-  for (QObject* owner : action.associatedObjects()) {
-    for (auto* menu = qobject_cast<QMenu*>(owner); menu; menu = qobject_cast<QMenu*>(menu->parentWidget())) {
-      const QString title = menu->title();
-      if (title == QStringLiteral("Recent Files") || title == QStringLiteral("Import Data") ||
-          title == QStringLiteral("&View") || title == QStringLiteral("&Help"))
-        return true;
-    }
-  }
-  return false;
-}
-
-} // namespace
-
 bool CHeldKeys::DecideClick(QObject* receiver, QMouseEvent* e, PumpInput in) {
   const bool atWindow = receiver->isWindowType();
   // After the computation a click is decided at its window, before any
@@ -436,9 +415,8 @@ bool CHeldKeys::DecideClick(QObject* receiver, QMouseEvent* e, PumpInput in) {
         popup->close();
       // A command on the window in front acts on the one the menu was opened
       // over, or on nothing once the computation has closed it or put another
-      // in front. Commands that need no window (New, Open, a recent file, an
-      // import, Exit, the View and Help menus) are carried out whatever is in
-      // front.
+      // in front. Commands that need no window (CommandReach: New, a recent
+      // file, Tile Vertically, Help) are carried out whatever is in front.
       CMainFrame* frame = m_App.MainFrame();
       QMdiSubWindow* front = frame ? frame->MdiArea()->currentSubWindow() : nullptr;
       HoldWork(
@@ -447,7 +425,8 @@ bool CHeldKeys::DecideClick(QObject* receiver, QMouseEvent* e, PumpInput in) {
               return;
             CQelApp* app = CQelApp::Get();
             CMainFrame* frame = app ? app->MainFrame() : nullptr;
-            if (hadFront && frame && frame->MdiArea()->currentSubWindow() != front && !NeedsNoWindow(*action)) {
+            if (frame && !CarriesOutHeldCommand(CommandReachOf(*action), hadFront,
+                                                 frame->MdiArea()->currentSubWindow() == front)) {
               frame->ShowStatusNote(QStringLiteral("\"%1\" was not carried out: the window it was picked for is no "
                                                    "longer in front.")
                                         .arg(action->text().remove(QLatin1Char('&'))));

@@ -335,6 +335,8 @@ void InstallHelpCommands(CQelApp& app) {
     auto* a = new QAction(QString::fromLatin1(text), help);
     a->setData(id);
     a->setObjectName(QStringLiteral("help%1").arg(id));
+    // Help reads no document: even the active window's help only looks it up.
+    SetCommandReach(a, CommandReach::Nothing);
     help->insertAction(first, a);
     return a;
   };

@@ -285,6 +285,8 @@ void InstallImportCommands(CQelApp& app) {
     QAction* a = import->addAction(QString::fromLatin1(text));
     a->setObjectName(QString::fromLatin1(name));
     a->setData(id);
+    // Each import makes a new document of the file it asks for.
+    SetCommandReach(a, CommandReach::Nothing);
     QObject::connect(a, &QAction::triggered, frame, [&app, run = std::move(run)] { app.RunOrHold(run); });
   };
   for (const CImportCommand& c : ImportCommands())

@@ -154,6 +154,7 @@ QAction* AddViewCommand(CMainFrame* frame, QMenu* menu, int id, const char* text
   QAction* a = menu->addAction(QString::fromLatin1(text));
   a->setData(id);
   a->setProperty("viewCommand", true);
+  SetCommandReach(a, CommandReach::FrontWindow);
   a->setCheckable(checkable);
   const QString hint = CQelView::CommandHint(id);
   if (!hint.isEmpty())
@@ -190,6 +191,15 @@ void WatchViewCommandMenu(CMainFrame* frame, QMenu* menu) {
 
 } // namespace
 
+void SetCommandReach(QAction* action, CommandReach reach) {
+  action->setProperty("commandReach", static_cast<int>(reach));
+}
+
+CommandReach CommandReachOf(const QAction& action) {
+  const QVariant reach = action.property("commandReach");
+  return reach.isValid() ? static_cast<CommandReach>(reach.toInt()) : CommandReach::FrontWindow;
+}
+
 void FillAnalysisTypeMenu(QMenu* menu, bool contextIds, std::function<CQelDoc*()> document) {
   for (int type = 0; type < kAnalysisTypeCount; ++type) {
     const AnalysisTypeInfo* info = GetAnalysisTypeInfo(type);
@@ -198,6 +208,7 @@ void FillAnalysisTypeMenu(QMenu* menu, bool contextIds, std::function<CQelDoc*()
       continue;
     QAction* a = menu->addAction(QString::fromLatin1(info->m_MenuText));
     a->setData(id);
+    SetCommandReach(a, CommandReach::FrontWindow);
     QObject::connect(a, &QAction::triggered, menu, [id, document] {
       if (CQelDoc* doc = document())
         OnSelectAnalysisCommand(doc, id);
@@ -445,12 +456,14 @@ void CMainFrame::CreateMenus() {
     int id;
     const char* text;
     QKeySequence keys;
-  } fileItems[] = {{ID_FILE_NEW, "&New", QKeySequence(Qt::CTRL | Qt::Key_N)},
-                   {ID_FILE_OPEN, "&Open...", QKeySequence(Qt::CTRL | Qt::Key_O)},
-                   {ID_FILE_SAVE, "&Save", QKeySequence(Qt::CTRL | Qt::Key_S)}};
+    CommandReach reach;
+  } fileItems[] = {{ID_FILE_NEW, "&New", QKeySequence(Qt::CTRL | Qt::Key_N), CommandReach::Nothing},
+                   {ID_FILE_OPEN, "&Open...", QKeySequence(Qt::CTRL | Qt::Key_O), CommandReach::Nothing},
+                   {ID_FILE_SAVE, "&Save", QKeySequence(Qt::CTRL | Qt::Key_S), CommandReach::FrontWindow}};
   for (const auto& f : fileItems) {
     QAction* item = file->addAction(QString::fromLatin1(f.text));
     item->setData(f.id);
+    SetCommandReach(item, f.reach);
     item->setShortcut(f.keys);
     item->setStatusTip(m_Actions[f.id]->statusTip());
     m_FileItems[f.id] = item;
@@ -463,12 +476,14 @@ void CMainFrame::CreateMenus() {
   connect(m_FileItems[ID_FILE_SAVE], &QAction::triggered, this, &CMainFrame::OnFileSave);
   QAction* close = new QAction(QStringLiteral("&Close"), file);
   close->setData(ID_FILE_CLOSE);
+  SetCommandReach(close, CommandReach::FrontWindow);
   close->setStatusTip(QStringLiteral("Closes the active document with all its windows"));
   file->insertAction(m_FileItems[ID_FILE_SAVE], close);
   connect(close, &QAction::triggered, this, &CMainFrame::OnFileClose);
   m_Actions[ID_FILE_CLOSE] = close;
   QAction* saveAs = file->addAction(QStringLiteral("Save As..."));
   saveAs->setData(ID_FILE_SAVE_AS);
+  SetCommandReach(saveAs, CommandReach::FrontWindow);
   connect(saveAs, &QAction::triggered, this, [this] {
     if (CQelApp* app = CQelApp::Get())
       app->RunOrHold([app, self = QPointer<CMainFrame>(this)] {
@@ -508,6 +523,7 @@ void CMainFrame::CreateMenus() {
   for (const auto& p : printing) {
     QAction* a = file->addAction(QString::fromLatin1(p.text));
     a->setData(p.id);
+    SetCommandReach(a, CommandReach::FrontWindow);
     if (p.id == ID_FILE_PRINT_DIALOG)
       a->setShortcut(QKeySequence::Print);
     connect(a, &QAction::triggered, this, [this, id = p.id] {
@@ -524,6 +540,7 @@ void CMainFrame::CreateMenus() {
   });
   QAction* pageSetup = file->addAction(QStringLiteral("Page Set&up..."));
   pageSetup->setData(ID_FILE_PAGE_SETUP);
+  SetCommandReach(pageSetup, CommandReach::Nothing);
   connect(pageSetup, &QAction::triggered, this, [] {
     if (CQelApp* app = CQelApp::Get())
       app->RunOrHold([app] { app->OnPageSetup(); });
@@ -531,6 +548,7 @@ void CMainFrame::CreateMenus() {
   m_Actions[ID_FILE_PAGE_SETUP] = pageSetup;
   QAction* printSetup = file->addAction(QStringLiteral("P&rint Setup..."));
   printSetup->setData(ID_FILE_PRINT_SETUP);
+  SetCommandReach(printSetup, CommandReach::Nothing);
   connect(printSetup, &QAction::triggered, this, [] {
     if (CQelApp* app = CQelApp::Get())
       app->RunOrHold([app] { app->OnPrintSetup(); });
@@ -542,13 +560,15 @@ void CMainFrame::CreateMenus() {
   file->addSeparator();
   m_ExitAction = file->addAction(QStringLiteral("E&xit"));
   m_ExitAction->setShortcut(QKeySequence::Quit);
+  SetCommandReach(m_ExitAction, CommandReach::Nothing);
   connect(m_ExitAction, &QAction::triggered, this, &QWidget::close);
 
   QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
   for (int id : {int(ID_EDIT_UNDO), int(ID_EDIT_REDO), 0, int(ID_EDIT_CUT), int(ID_EDIT_COPY), int(ID_EDIT_PASTE)}) {
-    if (id)
+    if (id) {
       edit->addAction(m_Actions[id]);
-    else
+      SetCommandReach(m_Actions[id], CommandReach::FrontWindow);
+    } else
       edit->addSeparator();
   }
   AddViewCommand(this, edit, CQelView::kCopyGraphicsCommand, "Copy Graphics");
@@ -601,6 +621,7 @@ void CMainFrame::CreateMenus() {
   const auto addBarToggle = [this, view](QWidget* bar, const char* text, int id) {
     QAction* toggle = view->addAction(QString::fromLatin1(text));
     toggle->setData(id);
+    SetCommandReach(toggle, CommandReach::Nothing);
     toggle->setCheckable(true);
     toggle->setChecked(true);
     connect(toggle, &QAction::toggled, bar, &QWidget::setVisible);
@@ -622,12 +643,14 @@ void CMainFrame::CreateMenus() {
   AddViewCommand(this, view, CQelView::kResultsWindowCommand, "Numerical Results Window");
   QAction* animation = view->addAction(QStringLiteral("3D Activity Animation"));
   animation->setData(CommandId::kActivityAnimation);
+  SetCommandReach(animation, CommandReach::FrontWindow);
   connect(animation, &QAction::triggered, this, [] {
     if (CQelApp* app = CQelApp::Get(); app && app->GetActiveDoc())
       OpenActivityAnimation(app->GetActiveDoc(), std::string(), &app->Shell());
   });
 
   view->addAction(m_Actions[C1DView3::kOpen1DViewerCommand]);
+  SetCommandReach(m_Actions[C1DView3::kOpen1DViewerCommand], CommandReach::FrontWindow);
   WatchViewCommandMenu(this, view);
   QMenu* panel = view->addMenu(QStringLiteral("Control Panel"));
   const struct {
@@ -643,6 +666,7 @@ void CMainFrame::CreateMenus() {
   for (int i = 0; i < 6; ++i) {
     QAction* a = panel->addAction(QString::fromLatin1(panes[i].text));
     a->setData(panes[i].id);
+    SetCommandReach(a, CommandReach::Nothing);
     a->setShortcut(panes[i].keys);
     a->setShortcutContext(Qt::ApplicationShortcut);
     connect(a, &QAction::triggered, this, [this, i] {
@@ -674,6 +698,7 @@ void CMainFrame::CreateMenus() {
   // Always enabled: without a document the command does nothing.
   QAction* newGraph = window->addAction(QStringLiteral("New Graph Window"));
   newGraph->setData(ID_NEW_GRAPH_WINDOW);
+  SetCommandReach(newGraph, CommandReach::FrontWindow);
   connect(newGraph, &QAction::triggered, this, [] {
     if (CQelApp* app = CQelApp::Get())
       app->RunOrHold([app] { app->OnNewGraphWindow(); });
@@ -683,6 +708,7 @@ void CMainFrame::CreateMenus() {
   // windows are left.
   QAction* dataWindow = window->addAction(QStringLiteral("Data Window"));
   dataWindow->setData(ID_WINDOW_DATA);
+  SetCommandReach(dataWindow, CommandReach::FrontWindow);
   dataWindow->setStatusTip(QStringLiteral("Shows the data window of the active document"));
   connect(dataWindow, &QAction::triggered, this, [] {
     if (CQelApp* app = CQelApp::Get())
@@ -694,15 +720,18 @@ void CMainFrame::CreateMenus() {
   m_Actions[ID_WINDOW_DATA] = dataWindow;
   QAction* tile = window->addAction(QStringLiteral("Tile Vertically"));
   tile->setData(ID_WINDOW_TILE_VERT);
+  SetCommandReach(tile, CommandReach::Nothing);
   connect(tile, &QAction::triggered, this, &CMainFrame::OnTileVertically);
   m_Actions[ID_WINDOW_TILE_VERT] = tile;
   QAction* tabs = window->addAction(QStringLiteral("Show Windows as Tabs"));
   tabs->setData(ID_WINDOW_TABS);
+  SetCommandReach(tabs, CommandReach::Nothing);
   tabs->setStatusTip(QStringLiteral("Shows the windows as tabs again"));
   connect(tabs, &QAction::triggered, this, &CMainFrame::OnShowTabs);
   m_Actions[ID_WINDOW_TABS] = tabs;
   QAction* closeWindow = window->addAction(QStringLiteral("&Close Window"));
   closeWindow->setData(ID_WINDOW_CLOSE);
+  SetCommandReach(closeWindow, CommandReach::FrontWindow);
   // Ctrl+W as the desktop closes a document's window, Ctrl+F4 as a
   // multiple-document frame does. A menu shows an item's first key only:
   // the text after the tab names both.
@@ -726,10 +755,9 @@ void CMainFrame::CreateMenus() {
   connect(window, &QMenu::aboutToShow, this, &CMainFrame::FillWindowList);
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-  // Names no document, variable or window: a change to them leaves it open.
-  help->setProperty("namesNoDocument", true);
   QAction* latest = help->addAction(QStringLiteral("Get the Latest Version of Velmora"));
   latest->setData(ID_GET_LATEST_VERSION);
+  SetCommandReach(latest, CommandReach::Nothing);
   connect(latest, &QAction::triggered, this, &CMainFrame::OnGetLatestVersion);
   m_Actions[ID_GET_LATEST_VERSION] = latest;
 }
@@ -748,6 +776,7 @@ void CMainFrame::FillWindowList() {
   QMdiSubWindow* active = m_MdiArea->activeSubWindow();
   const auto entry = [this](QAction* a) {
     a->setProperty("windowListEntry", true);
+    SetCommandReach(a, CommandReach::NamedTarget);
     m_WindowMenu->addAction(a);
   };
   auto* separator = new QAction(m_WindowMenu);
@@ -792,9 +821,11 @@ void CMainFrame::CreateScriptMenu() {
   };
   QAction* create = script->addAction(QStringLiteral("New Script"));
   create->setData(ID_NEW_SCRIPT);
+  SetCommandReach(create, CommandReach::Nothing);
   connect(create, &QAction::triggered, this, newScript);
   QAction* open = script->addAction(QStringLiteral("Open Script"));
   open->setData(ID_OPEN_SCRIPT);
+  SetCommandReach(open, CommandReach::Nothing);
   connect(open, &QAction::triggered, this, [] {
     if (CQelApp* app = CQelApp::Get())
       app->RunOrHold([app] { app->OnOpenScript(); });
@@ -813,6 +844,7 @@ void CMainFrame::FillRecentMenu() {
   int n = 0;
   for (const std::string& path : app->m_RecentFiles) {
     QAction* a = m_RecentMenu->addAction(QStringLiteral("&%1 %2").arg(++n).arg(QString::fromStdString(path)));
+    SetCommandReach(a, CommandReach::NamedTarget);
     connect(a, &QAction::triggered, this, [path] {
       if (CQelApp* app = CQelApp::Get())
         app->RunOrHold([app, path] { app->OpenDocumentFile(path); });
@@ -900,6 +932,7 @@ void CMainFrame::CreateFileInfoBar() {
   if (m_ViewBarsEnd) {
     QAction* toggle = m_FileInfoBar->toggleViewAction();
     toggle->setText(QStringLiteral("File &Info"));
+    SetCommandReach(toggle, CommandReach::Nothing);
     if (auto* view = qobject_cast<QMenu*>(m_ViewBarsEnd->parent()))
       view->insertAction(m_ViewBarsEnd, toggle);
   }
@@ -1018,12 +1051,31 @@ void CMainFrame::UpdateStatusPanes() {
   m_StatusPanes[3]->setText(QStringLiteral("Template: %1").arg(ActiveTemplateName()));
 }
 
+namespace {
+
+// A menu whose commands name nothing, opened from none that does (the Help
+// menu); any other pop-up lists what a change may take away.
+bool StaysOpenThroughAChange(const QWidget* popup) {
+  const auto* menu = qobject_cast<const QMenu*>(popup);
+  if (!menu)
+    return false;
+  std::vector<CommandReach> commands;
+  for (const QAction* a : menu->actions())
+    if (!a->isSeparator() && !a->menu())
+      commands.push_back(CommandReachOf(*a));
+  const auto* from = qobject_cast<const QMenu*>(menu->parentWidget());
+  return MenuStaysOpenThroughAChange(commands, !from || StaysOpenThroughAChange(from));
+}
+
+} // namespace
+
 void CMainFrame::ClosePopupsForAChange() {
   // The innermost first (a submenu, then its menu); a combo box's list
-  // closes through its box, which then shows its own choice again.
+  // closes through its box, which then shows its own choice again. One that
+  // stays keeps the menus it was opened from.
   QWidget* last = nullptr;
   while (QWidget* popup = QApplication::activePopupWidget()) {
-    if (popup->property("namesNoDocument").toBool())
+    if (StaysOpenThroughAChange(popup))
       break;
     if (popup == last) {
       popup->hide();

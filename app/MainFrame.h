@@ -1,4 +1,5 @@
 #pragma once
+#include "models/CommandReach.h"
 #include "platform/CommandIds.h"
 
 #include <QMainWindow>
@@ -67,6 +68,11 @@ enum FrameCommand : int {
 // menu's command ids), each selecting that analysis for the document the
 // function gives at the time; enabled as the document allows when shown.
 void FillAnalysisTypeMenu(QMenu* menu, bool contextIds, std::function<CQelDoc*()> document);
+
+// A menu item's reach (models/CommandReach.h), given where the item is made.
+// An item without one (a context menu's) acts on the window in front.
+void SetCommandReach(QAction* action, CommandReach reach);
+CommandReach CommandReachOf(const QAction& action);
 
 // Work posted to the frame to run after the current command has returned.
 enum FramePostedMessage : int {
@@ -226,7 +232,8 @@ public:
   // call or a fetch: every pop-up open meanwhile (a menu of the menu bar, a
   // combo box's list, a context menu) closes first, as a click beside it
   // would close it, so that no pick from it lands on something it did not
-  // show; a menu shows what is there when it opens again.
+  // show; a menu shows what is there when it opens again. A menu none of
+  // whose commands names a document (CommandReach) stays open.
   static void ClosePopupsForAChange();
   void OnShowProperties();
   void OnFileNew();

@@ -16,10 +16,11 @@
 
 namespace {
 
-QAction* AddCommand(QMenu* menu, int id, const char* text) {
+QAction* AddCommand(QMenu* menu, int id, const char* text, CommandReach reach) {
   QAction* a = menu->addAction(QString::fromLatin1(text));
   a->setData(id);
   a->setObjectName(QStringLiteral("online%1").arg(id));
+  SetCommandReach(a, reach);
   return a;
 }
 
@@ -138,6 +139,8 @@ void InstallOnlineCommands(CQelApp& app) {
     auto* connectAction = new QAction(QStringLiteral("Connect to Plexon Server"), file);
     connectAction->setData(ID_CONNECT_PLEXON_SERVER);
     connectAction->setObjectName(QStringLiteral("FileConnectPlexonServer"));
+    // A connection opens a document of its own.
+    SetCommandReach(connectAction, CommandReach::Nothing);
     file->insertAction(frame->ExportMenu()->menuAction(), connectAction);
     QObject::connect(connectAction, &QAction::triggered, frame, [&app] { OnConnectPlexonServer(app); });
     QObject::connect(file, &QMenu::aboutToShow, connectAction,
@@ -152,15 +155,22 @@ void InstallOnlineCommands(CQelApp& app) {
     if (a->text() == QStringLiteral("&Window"))
       before = a;
   frame->menuBar()->insertMenu(before, online);
-  QAction* connectPlexon = AddCommand(online, ID_CONNECT_PLEXON_SERVER, "Connect to Plexon Server");
-  QAction* connectLynx = AddCommand(online, ID_CONNECT_NEURALYNX_SERVER, "Connect to Neuralynx Server");
+  // The connections open a document of their own; pause, disconnect and
+  // reset serve the online document in front.
+  QAction* connectPlexon =
+      AddCommand(online, ID_CONNECT_PLEXON_SERVER, "Connect to Plexon Server", CommandReach::Nothing);
+  QAction* connectLynx =
+      AddCommand(online, ID_CONNECT_NEURALYNX_SERVER, "Connect to Neuralynx Server", CommandReach::Nothing);
   online->addSeparator();
-  QAction* pause = AddCommand(online, ID_ONLINE_PAUSE, "Pause Server Updates");
-  QAction* disconnect = AddCommand(online, ID_ONLINE_DISCONNECT, "Disconnect from Online Data Server");
-  QAction* reset = AddCommand(online, ID_ONLINE_RESET, "Reset Online Data File");
+  QAction* pause = AddCommand(online, ID_ONLINE_PAUSE, "Pause Server Updates", CommandReach::FrontWindow);
+  QAction* disconnect =
+      AddCommand(online, ID_ONLINE_DISCONNECT, "Disconnect from Online Data Server", CommandReach::FrontWindow);
+  QAction* reset = AddCommand(online, ID_ONLINE_RESET, "Reset Online Data File", CommandReach::FrontWindow);
   online->addSeparator();
-  QAction* plexonOptions = AddCommand(online, ID_PLEXON_ONLINE_OPTIONS, "Plexon Online Options...");
-  QAction* lynxOptions = AddCommand(online, ID_NEURALYNX_ONLINE_OPTIONS, "Neuralynx Online Options...");
+  QAction* plexonOptions =
+      AddCommand(online, ID_PLEXON_ONLINE_OPTIONS, "Plexon Online Options...", CommandReach::Nothing);
+  QAction* lynxOptions =
+      AddCommand(online, ID_NEURALYNX_ONLINE_OPTIONS, "Neuralynx Online Options...", CommandReach::Nothing);
   QObject::connect(connectPlexon, &QAction::triggered, frame, [&app] { OnConnectPlexonServer(app); });
   QObject::connect(connectLynx, &QAction::triggered, frame, [&app] { OnConnectNeuralynxServer(app); });
   QObject::connect(pause, &QAction::triggered, frame, [&app] {

@@ -95,20 +95,23 @@ void InstallMatlabLinks(CQelApp& app) {
     QMenu* menu;
     int id;
     const char* text;
+    CommandReach reach;
     void (*run)(CQelApp&);
   };
   const Command commands[] = {
-      {send, CommandId::kSendVarsToMatlab, "Send Selected Variables to Matlab",
+      {send, CommandId::kSendVarsToMatlab, "Send Selected Variables to Matlab", CommandReach::FrontWindow,
        [](CQelApp& a) { a.OnSendSelectedVarsToMatlab(a.GetActiveDoc()); }},
-      {get, CommandId::kOpenMatlabEngine, "Open Matlab As Engine", [](CQelApp& a) { a.OnOpenMatlabAsEngine(); }},
-      {get, CommandId::kGetTimestampsFromMatlab, "Get Timestamp Variables From Matlab...",
+      {get, CommandId::kOpenMatlabEngine, "Open Matlab As Engine", CommandReach::Nothing,
+       [](CQelApp& a) { a.OnOpenMatlabAsEngine(); }},
+      {get, CommandId::kGetTimestampsFromMatlab, "Get Timestamp Variables From Matlab...", CommandReach::FrontWindow,
        [](CQelApp& a) { a.OnGetTimestampVarsFromMatlab(a.GetActiveDoc()); }},
-      {get, CommandId::kGetContinuousFromMatlab, "Get Continuous Variables From Matlab...",
+      {get, CommandId::kGetContinuousFromMatlab, "Get Continuous Variables From Matlab...", CommandReach::FrontWindow,
        [](CQelApp& a) { a.OnGetContVarsFromMatlab(a.GetActiveDoc()); }},
   };
   for (const Command& c : commands) {
     QAction* action = c.menu->addAction(QString::fromLatin1(c.text));
     action->setData(c.id);
+    SetCommandReach(action, c.reach);
     QObject::connect(action, &QAction::triggered, app.MainFrame(),
                      [&app, run = c.run] { app.RunOrHold([&app, run] { run(app); }); });
   }

@@ -145,6 +145,12 @@ void CQelAppShell::ApplyGridParameters() {
     m_App.m_pParGrid->ApplyParameters();
 }
 
+void CQelAppShell::ApplyGridOf(QWidget* view) {
+  CControlGrid* grid = m_App.m_pParGrid;
+  if (grid && view && grid->ViewWidget() == view && grid->Core().Element())
+    grid->ApplyParameters();
+}
+
 void CQelAppShell::SetVarSelBarTarget(CQelDoc* doc, QWidget* view) { m_App.SetVarSelBarTarget(doc, view); }
 
 void CQelAppShell::RefreshVarSelBar() { m_App.RefreshVarSelBar(); }

@@ -44,6 +44,7 @@ public:
   void ReloadGridOf(QWidget* view) override;
   void RefreshGridValues(CElement* element, QWidget* view) override;
   void ApplyGridParameters() override;
+  void ApplyGridOf(QWidget* view) override;
   void SetVarSelBarTarget(CQelDoc* doc, QWidget* view) override;
   void RefreshVarSelBar() override;
   void RefreshTemplates() override;

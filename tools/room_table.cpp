@@ -29,17 +29,17 @@ INSTANTIATE_TEST_SUITE_P(FoldersInMemory, PageRoadsRoomTable,
 INSTANTIATE_TEST_SUITE_P(CacheNotAtHand, PageRoadsRoomTable,
                          ::testing::ValuesIn(EveryCell({kFolderRows[2], kFolderRows[3]})), CellName);
 
-// The issue's row in a real memory group (a cgroup v1 memory group, made
-// and joined as root): a rate histogram of 8 neurons over 161 s at Bin
-// 0.0001 (8 x 1,610,000 bins, 103 MB), then Bin 0.00007 applied as the
-// grid's Apply (and F5) applies it, in groups of QEL_ROOM_REAL_GROUPS (MB,
-// "180 190 ..."), with the run's temporary folder at QEL_ROOM_TEMP and the
-// user's cache folder at QEL_ROOM_CACHE, and QEL_ROOM_REAL_BASE_MB held
-// first for what the program holds besides the page (a window's program
-// held 27 MB where the issue's group ended it). One line a group: what the window
+// A finer Bin applied to a page of 103 MB in a real memory group (a cgroup
+// v1 memory group, made and joined as root): a rate histogram of 8 neurons
+// over 161 s at Bin 0.0001 (8 x 1,610,000 bins), then Bin 0.00007 applied as
+// the grid's Apply (and F5) applies it, in groups of QEL_ROOM_REAL_GROUPS
+// (MB, "180 190 ..."), with the run's temporary folder at QEL_ROOM_TEMP and
+// the user's cache folder at QEL_ROOM_CACHE, and QEL_ROOM_REAL_BASE_MB held
+// first for what the program holds besides the page (the program with its
+// windows holds about 27 MB besides it). One line a group: what the window
 // holds after the apply, or KILLED where the kernel ended the child, and
 // the group's peak. Skipped without those variables.
-TEST_F(PageRoadsRoomTest, TheIssuesRowInARealMemoryGroup)
+TEST_F(PageRoadsRoomTest, AFinerBinAppliedToA103MBPageInARealMemoryGroup)
 {
     const std::string groups = FolderFromEnvironment("QEL_ROOM_REAL_GROUPS");
     const std::string tempBase = FolderFromEnvironment("QEL_ROOM_TEMP");

@@ -118,6 +118,9 @@ public:
   // shows them, keeping the user's edits and the open editor.
   virtual void RefreshGridValues(CElement* /*element*/, QWidget* /*view*/) {}
   virtual void ApplyGridParameters() = 0;
+  // F5 in the view's window: the grid applies what it holds when it shows
+  // an element of the view.
+  virtual void ApplyGridOf(QWidget* /*view*/) {}
   virtual void SetVarSelBarTarget(CQelDoc* doc, QWidget* view) = 0;
   virtual void RefreshVarSelBar() = 0;
   virtual void RefreshTemplates() = 0;

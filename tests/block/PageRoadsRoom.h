@@ -801,9 +801,9 @@ protected:
     }
 
     // The nearly full disk holds a snapshot of the page with this much
-    // left, as the one did (138 MB free for a page of 103 MB on a
-    // disk of 200 MB), but not the page a second time: the page file,
-    // which looks a slice (8 MB) ahead as it grows, holds the page alone.
+    // left (as a disk of 200 MB with 138 MB free under a page of 103 MB
+    // does), but not the page a second time: the page file, which looks a
+    // slice (8 MB) ahead as it grows, holds the page alone.
     static constexpr int64_t kNearlyFullMarginMB = 16;
     std::filesystem::path m_DiskBase;
     std::filesystem::path m_MemoryBase;

@@ -28,6 +28,8 @@
 #include <QTabBar>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -360,6 +362,153 @@ TEST_F(PicksInTheParametersPaneTest, AnEditWaitingForF5IsThereOnEveryRoadBackToI
     EXPECT_DOUBLE_EQ(GetParameterDouble(m_Graph->Block()->m_Params, ParamName::kBinSec, 0.0), std::stod(r.bin))
         << "F5 did not apply the Bin typed";
     EXPECT_EQ(Computed(), r.reference) << "F5 did not apply the pick";
+  }
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
+}
+
+// A Bin typed in the pane for the page, then F5 where the keys are: in a
+// graph window F5 applies what the pane holds for it wherever the keys are
+// in that window (the page, after a look at the data window), as F5 in the
+// pane does; F5 in the data window applies nothing. In tabs and in tiled
+// windows, the edit ended by Enter or left typed.
+TEST_F(PicksInTheParametersPaneTest, F5InAGraphWindowAppliesWhatThePaneHoldsWhereverTheKeysAreInIt) {
+  ASSERT_NO_FATAL_FAILURE(OpenPerieventHistograms());
+  enum class Layout { Tabs, Tiled };
+  enum class Away { None, DataWindowAndBack, DataWindow, TitleBar };
+  enum class Keys { Page, Pane, DataWindow };
+  const struct {
+    const char* what;
+    Layout layout;
+    bool enter; // the edit ended by Enter, else left typed in its cell
+    Away away;
+    Keys keys; // where F5 finds the keys
+    const char* bin;
+    bool applied;
+  } rows[] = {
+      {"ended by Enter, the data tab and back, F5 at once", Layout::Tabs, true, Away::DataWindowAndBack, Keys::Page,
+       "0.002", true},
+      {"left typed, the data tab and back, F5 at once", Layout::Tabs, false, Away::DataWindowAndBack, Keys::Page,
+       "0.003", true},
+      {"ended by Enter, F5 in the pane", Layout::Tabs, true, Away::None, Keys::Pane, "0.004", true},
+      {"ended by Enter, the data tab, F5 there", Layout::Tabs, true, Away::DataWindow, Keys::DataWindow, "0.005",
+       false},
+      {"tiled, ended by Enter, the data window and back by the title bars, F5", Layout::Tiled, true,
+       Away::DataWindowAndBack, Keys::Page, "0.006", true},
+      {"tiled, left typed, the graph window's title bar, F5", Layout::Tiled, false, Away::TitleBar, Keys::Page, "0.007",
+       true},
+      {"tiled, ended by Enter, the data window, F5 there", Layout::Tiled, true, Away::DataWindow, Keys::DataWindow,
+       "0.008", false},
+  };
+  QMdiSubWindow* graphWindow = nullptr;
+  QMdiSubWindow* dataWindow = nullptr;
+  for (QMdiSubWindow* sub : Windows()) {
+    if (sub->isAncestorOf(m_Graph))
+      graphWindow = sub;
+    if (auto* data = qobject_cast<CDataChildFrame*>(sub); data && data->Document() == m_Doc)
+      dataWindow = sub;
+  }
+  ASSERT_NE(graphWindow, nullptr);
+  ASSERT_NE(dataWindow, nullptr);
+  const auto tabOf = [&](QMdiSubWindow* target) {
+    auto* bar = Frame()->MdiArea()->findChild<QTabBar*>();
+    const int i = static_cast<int>(Windows().indexOf(target));
+    return bar && i >= 0 ? bar->mapTo(Frame(), bar->tabRect(i).center()) : QPoint();
+  };
+  // The middle of a tiled window's title, as the style draws it.
+  const auto titleOf = [&](QMdiSubWindow* sub) {
+    QStyleOptionTitleBar option;
+    option.initFrom(sub);
+    option.subControls = QStyle::SC_All;
+    option.titleBarFlags = sub->windowFlags();
+    option.titleBarState = int(sub->windowState());
+    option.text = sub->windowTitle();
+    const int border = sub->style()->styleHint(QStyle::SH_TitleBar_NoBorder, &option, sub) ? 0 : 4;
+    const int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub);
+    option.rect = QRect(border, border, sub->width() - 2 * border, height);
+    const QPoint at = sub->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarLabel, sub).center();
+    return sub->mapTo(Frame(), at);
+  };
+  const auto bringForward = [&](QMdiSubWindow* target, Layout layout) {
+    QTest::mouseClick(Window(), Qt::LeftButton, {}, layout == Layout::Tabs ? tabOf(target) : titleOf(target));
+    Settle();
+  };
+  const auto keysIn = [](const QWidget* where) {
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == where || where->isAncestorOf(focus));
+  };
+  const auto binOnThePage = [&] { return GetParameterDouble(m_Graph->Block()->m_Params, ParamName::kBinSec, 0.0); };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    if (r.layout == Layout::Tiled)
+      Frame()->TileVertically(graphWindow);
+    else
+      Frame()->OnShowTabs();
+    Frame()->MdiArea()->setActiveSubWindow(graphWindow);
+    Settle();
+    ASSERT_EQ(Grid()->Core().Element(), m_Graph->Block());
+    const double before = binOnThePage();
+    ASSERT_NE(before, std::stod(r.bin));
+    const int binRow = Grid()->FindParam("Bin (sec)") + 1;
+    ASSERT_GT(binRow, 0);
+    const QModelIndex bin = Grid()->CellIndex(binRow, 2);
+    Grid()->scrollTo(bin);
+    QTest::mouseDClick(Window(), Qt::LeftButton, {}, Grid()->viewport()->mapTo(Frame(), Grid()->visualRect(bin).center()));
+    ASSERT_TRUE(Grid()->IsEditing());
+    QTest::keyClick(Window(), Qt::Key_End);
+    QTest::keyClick(Window(), Qt::Key_Home, Qt::ShiftModifier);
+    for (const char* k = r.bin; *k; ++k)
+      QTest::keyClick(Window(), *k);
+    if (r.enter)
+      QTest::keyClick(Window(), Qt::Key_Return);
+    Settle();
+
+    switch (r.away) {
+    case Away::None:
+      break;
+    case Away::DataWindowAndBack:
+      bringForward(dataWindow, r.layout);
+      ASSERT_EQ(Frame()->MdiArea()->activeSubWindow(), dataWindow);
+      bringForward(graphWindow, r.layout);
+      ASSERT_EQ(Frame()->MdiArea()->activeSubWindow(), graphWindow);
+      break;
+    case Away::DataWindow:
+      bringForward(dataWindow, r.layout);
+      ASSERT_EQ(Frame()->MdiArea()->activeSubWindow(), dataWindow);
+      break;
+    case Away::TitleBar:
+      bringForward(graphWindow, r.layout);
+      ASSERT_EQ(Frame()->MdiArea()->activeSubWindow(), graphWindow);
+      break;
+    }
+    switch (r.keys) {
+    case Keys::Page:
+      ASSERT_TRUE(keysIn(graphWindow) && !keysIn(Grid()))
+          << "the keys are in " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                                                 : "no widget");
+      EXPECT_EQ(bin.data(Qt::DisplayRole).toString().toStdString(), r.bin) << "the pane lost the Bin typed";
+      break;
+    case Keys::Pane:
+      ASSERT_TRUE(keysIn(Grid()));
+      break;
+    case Keys::DataWindow:
+      ASSERT_TRUE(keysIn(dataWindow));
+      break;
+    }
+    Frame()->grab().save(QString::fromStdString(GuiTestOutputDir() + "/f5_where_the_keys_are_" + r.bin + ".png"));
+    QTest::keyClick(Window(), Qt::Key_F5);
+    Settle();
+    EXPECT_DOUBLE_EQ(binOnThePage(), r.applied ? std::stod(r.bin) : before)
+        << (r.applied ? "F5 did not apply the Bin the pane holds" : "F5 applied the pane from another window");
+    if (!r.applied) {
+      // The edit still waits in the pane for its window, and F5 there applies it.
+      bringForward(graphWindow, r.layout);
+      EXPECT_EQ(bin.data(Qt::DisplayRole).toString().toStdString(), r.bin) << "the pane lost the Bin typed";
+      QTest::keyClick(Window(), Qt::Key_F5);
+      Settle();
+      EXPECT_DOUBLE_EQ(binOnThePage(), std::stod(r.bin)) << "F5 back in the graph window did not apply the Bin";
+    }
+    EXPECT_EQ(bin.data(Qt::DisplayRole).toString().toStdString(), FormatString("%g", binOnThePage()))
+        << "the pane and the page do not agree";
   }
   EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
 }

@@ -9,6 +9,7 @@
 #include "qtplatform/SrpChannel.h"
 #include "scripting/EditorLink.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/gui/MenuBarMenu.h"
 #include "tests/support/gui/RunEventsUntil.h"
 #include "tests/support/gui/SpikeRecording.h"
 #include "tests/support/gui/StartedApp.h"
@@ -89,19 +90,6 @@ protected:
     Pump(ended);
     ASSERT_TRUE(ended()) << "the run never ended";
   }
-  // A menu of the menu bar opened by a click on its title.
-  QMenu* OpenMenuBarMenu(const QString& title) {
-    CMainFrame* frame = m_App->MainFrame();
-    QMenuBar* bar = frame->menuBar();
-    for (QAction* a : bar->actions())
-      if (a->text() == title && a->menu()) {
-        const QPoint at = bar->mapTo(frame, bar->actionGeometry(a).center());
-        QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {}, at);
-        Pump([&] { return QApplication::activePopupWidget() == a->menu(); });
-        return QApplication::activePopupWidget() == a->menu() ? a->menu() : nullptr;
-      }
-    return nullptr;
-  }
   // A real click at a point of the screen: on the pop-up there, if one is
   // still open, else on the program's window.
   void ClickAt(QPoint global) {
@@ -111,12 +99,6 @@ protected:
     }
     CMainFrame* frame = m_App->MainFrame();
     QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {}, frame->mapFromGlobal(global));
-  }
-  static QAction* Item(QMenu* menu, const QString& text) {
-    for (QAction* a : menu->actions())
-      if (a->text().remove(QLatin1Char('&')) == text)
-        return a;
-    return nullptr;
   }
   bool Asked(const std::string& question) const {
     return std::any_of(m_Shown.begin(), m_Shown.end(), [&](const Shown& s) { return s.text == question; });
@@ -151,9 +133,9 @@ TEST_F(OpenPopupsTest, AMenuOpenOverADocumentAScriptClosesActsOnNothingElse) {
     ASSERT_NE(front, first);
     first->SetModifiedFlag(true);
     front->SetModifiedFlag(true);
-    QMenu* file = OpenMenuBarMenu(QStringLiteral("&File"));
+    QMenu* file = OpenMenuBarMenu(*m_App->MainFrame(), QStringLiteral("&File"));
     ASSERT_NE(file, nullptr) << "the File menu did not open";
-    QAction* close = Item(file, QStringLiteral("Close"));
+    QAction* close = MenuItem(file, QStringLiteral("Close"));
     ASSERT_NE(close, nullptr);
     const QPoint closeAt = file->mapToGlobal(file->actionGeometry(close).center());
 
@@ -177,7 +159,7 @@ TEST_F(OpenPopupsTest, AMenuLeftOpenAfterItsDocumentClosedKeepsNoStaleRows) {
   StartShown();
   ASSERT_NE(Open("first.qel"), nullptr);
   ASSERT_NE(Open("front.qel"), nullptr);
-  QMenu* window = OpenMenuBarMenu(QStringLiteral("&Window"));
+  QMenu* window = OpenMenuBarMenu(*m_App->MainFrame(), QStringLiteral("&Window"));
   ASSERT_NE(window, nullptr) << "the Window menu did not open";
   const auto rows = [&] {
     QStringList titles;
@@ -222,8 +204,8 @@ TEST_F(OpenPopupsTest, ACommandPickedDuringAComputationActsOnTheWindowItWasPicke
   QTimer::singleShot(0, frame, [&] {
     front->SetModifiedFlag(false);
     m_App->CloseDocument(front);
-    if (QMenu* file = OpenMenuBarMenu(QStringLiteral("&File")))
-      if (QAction* close = Item(file, QStringLiteral("Close"))) {
+    if (QMenu* file = OpenMenuBarMenu(*m_App->MainFrame(), QStringLiteral("&File")))
+      if (QAction* close = MenuItem(file, QStringLiteral("Close"))) {
         QTest::mouseClick(file->windowHandle(), Qt::LeftButton, {}, file->actionGeometry(close).center());
         picked = true;
       }
@@ -347,14 +329,14 @@ void OpenPopupsTest::EveryListClosesWhenAScriptChangesWhatItNames(const std::vec
       QWidget* popup = nullptr;
       switch (l.list) {
       case List::FileMenu:
-        popup = OpenMenuBarMenu(QStringLiteral("&File"));
+        popup = OpenMenuBarMenu(*m_App->MainFrame(), QStringLiteral("&File"));
         break;
       case List::WindowMenu:
-        popup = OpenMenuBarMenu(QStringLiteral("&Window"));
+        popup = OpenMenuBarMenu(*m_App->MainFrame(), QStringLiteral("&Window"));
         break;
       case List::RecentFiles:
-        if (QMenu* file = OpenMenuBarMenu(QStringLiteral("&File"))) {
-          QAction* recent = Item(file, QStringLiteral("Recent Files"));
+        if (QMenu* file = OpenMenuBarMenu(*m_App->MainFrame(), QStringLiteral("&File"))) {
+          QAction* recent = MenuItem(file, QStringLiteral("Recent Files"));
           ASSERT_NE(recent, nullptr);
           QTest::mouseClick(file->windowHandle(), Qt::LeftButton, {}, file->actionGeometry(recent).center());
           Pump([&] { return QApplication::activePopupWidget() == recent->menu(); });

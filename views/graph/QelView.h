@@ -334,8 +334,11 @@ protected:
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
   // Esc, Delete, and Ctrl+Z, Ctrl+Y and Ctrl+X, also as the parameter grid
-  // passes them on.
+  // passes them on. F5 down and up in the window applies what the
+  // Parameters pane holds for it, as F5 in the pane does.
   void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
   bool event(QEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
@@ -432,6 +435,7 @@ private:
   int m_DrawSuppressed = 1;
   int m_Busy = 0;
   int m_NotReady = 1;
+  bool m_F5Down = false;
   int m_PanelIndex = 2;
   QSize m_DrawingSize{0, 0};
   QSize m_LastDrawingSize{1, 1};

@@ -22,6 +22,7 @@
 #include "widgets/DataTip.h"
 
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -436,6 +437,11 @@ void CQelView::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void CQelView::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_F5) {
+    if (!e->isAutoRepeat())
+      m_F5Down = true;
+    return;
+  }
   const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
   if (mods == Qt::ControlModifier && (e->key() == Qt::Key_Z || e->key() == Qt::Key_Y)) {
     const int id = e->key() == Qt::Key_Z ? kUndoCommand : kRedoCommand;
@@ -459,6 +465,26 @@ void CQelView::keyPressEvent(QKeyEvent* e) {
     }
   }
   QAbstractScrollArea::keyPressEvent(e);
+}
+
+void CQelView::keyReleaseEvent(QKeyEvent* e) {
+  if (e->key() != Qt::Key_F5 || e->isAutoRepeat()) {
+    QAbstractScrollArea::keyReleaseEvent(e);
+    return;
+  }
+  // The keys stay with the page after a look at another window, while the
+  // pane shows the edits kept for it.
+  const bool down = m_F5Down;
+  m_F5Down = false;
+  if (down && !m_NotReady)
+    if (IAppShell* shell = m_Shell)
+      shell->ApplyGridOf(this);
+}
+
+void CQelView::focusOutEvent(QFocusEvent* e) {
+  // F5 pressed here and released elsewhere applies nothing.
+  m_F5Down = false;
+  QAbstractScrollArea::focusOutEvent(e);
 }
 
 void CQelView::FinishTracking(QPoint p) {
