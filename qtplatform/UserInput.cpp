@@ -34,43 +34,50 @@ UserInputWatcher& Watcher()
     return watcher;
 }
 
-// Right after the user's input: what it queued for itself (an item view
-// commits a typed value by a queued call once the key has been handled)
-// runs before this event, posted at the input's end, clears it.
-bool g_Tail = false;
+// Right after the user's input: the queued calls it left for itself (an
+// item view commits a typed value by one once the key has been handled).
+// Each input posts a mark as it begins and one as it ends; what the queue
+// delivers between them was posted while the input ran, what came before
+// the first mark was posted before it.
+int g_TailMarks = 0;
 
-class CTailEnd : public QObject {
+class CTailMark : public QObject {
 public:
     bool event(QEvent* e) override
     {
-        if (e->type() != QEvent::User)
+        if (e->type() == QEvent::User)
+            ++g_TailMarks;
+        else if (e->type() == QEvent::Type(QEvent::User + 1))
+            --g_TailMarks;
+        else
             return QObject::event(e);
-        g_Tail = false;
         return true;
     }
 };
 
-CTailEnd& TailEnd()
+CTailMark& TailMark()
 {
-    static CTailEnd* const tail = new CTailEnd;
-    return *tail;
+    static CTailMark* const mark = new CTailMark;
+    return *mark;
 }
 
 void Begin()
 {
     Frames().push_back({true, LoopLevel()});
-    if (++g_Depth == 1 && Watcher())
-        Watcher()(true);
+    if (++g_Depth == 1) {
+        if (QCoreApplication::instance())
+            QCoreApplication::postEvent(&TailMark(), new QEvent(QEvent::User));
+        if (Watcher())
+            Watcher()(true);
+    }
 }
 
 void End()
 {
     Frames().pop_back();
     if (--g_Depth == 0) {
-        if (QCoreApplication::instance()) {
-            g_Tail = true;
-            QCoreApplication::postEvent(&TailEnd(), new QEvent(QEvent::User));
-        }
+        if (QCoreApplication::instance())
+            QCoreApplication::postEvent(&TailMark(), new QEvent(QEvent::Type(QEvent::User + 1)));
         if (Watcher())
             Watcher()(false);
     }
@@ -114,7 +121,7 @@ bool UserInputActs()
 }
 
 CUserInputScope::CUserInputScope(const QObject* receiver, const QEvent* e)
-    : m_Counts(IsUserInputEvent(e, receiver) || (g_Tail && e && e->type() == QEvent::MetaCall))
+    : m_Counts(IsUserInputEvent(e, receiver) || (g_TailMarks > 0 && e && e->type() == QEvent::MetaCall))
 {
     if (m_Counts)
         Begin();

@@ -1864,10 +1864,13 @@ TEST_F(UsersEditTest, AFetchWhileTheUserClicksElsewhereLeavesTheDocumentTheClien
     doc->UpdateAllViews(nullptr, HINT_VALUES_CHANGED);
   };
   bool fetched = false;
-  QTimer::singleShot(0, [&] {
+  QTimer fetchTimer;
+  fetchTimer.setSingleShot(true);
+  QObject::connect(&fetchTimer, &QTimer::timeout, [&] {
     fetch();
     fetched = true;
   });
+  fetchTimer.start(1);
   QTest::mouseClick(m_App->MainFrame()->windowHandle(), Qt::LeftButton, {}, m_App->MainFrame()->rect().center());
   ASSERT_TRUE(QTest::qWaitFor([&] { return fetched; }, kEventWaitMs));
   // A click that opens a loop of its own, in which a fetch comes.
@@ -1878,11 +1881,15 @@ TEST_F(UsersEditTest, AFetchWhileTheUserClicksElsewhereLeavesTheDocumentTheClien
         return false;
       const std::function<void()> work = std::move(m_Fetch);
       m_Fetch = {};
+      // A fetch comes by its timer, as the online link's does.
       QEventLoop loop;
-      QTimer::singleShot(0, &loop, [&] {
+      QTimer timer;
+      timer.setSingleShot(true);
+      QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
         work();
         loop.quit();
       });
+      timer.start(1);
       loop.exec();
       return false;
     }
@@ -2005,7 +2012,7 @@ TEST_F(StartedForAutomationTest, ASecondClientsReleaseLeavesTheFirstClientsBatch
   EXPECT_TRUE(m_App->MainFrame()->isVisible());
 }
 
-// The same with a one-shot caller: one call (Version), on the bus after its
+// The same with a one-shot caller: one call, on the bus after its
 // answer until Qel has looked at it (as a gdbus call that lingers on a
 // loaded machine), then gone. It held nothing and read nothing: A's batch
 // meets no box, and the run is nobody's until A lets go.
@@ -2021,7 +2028,7 @@ TEST_F(StartedForAutomationTest, AOneShotCallerThatLingersLeavesTheFirstClientsB
     const QMetaObject::Connection looked = QObject::connect(
         m_App->m_Automation.get(), &CAutomationServer::CallerLookedAt,
         [&](const QString& caller) { lookedAt = lookedAt || caller == name; });
-    EXPECT_EQ(ReadVersion(oneShot), 3266);
+    EXPECT_EQ(CallOn(oneShot, QStringLiteral("GetActiveDocument")).error, QStringLiteral("Qel.Error.Code1025"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return lookedAt; }, kEventWaitMs)) << "Qel never looked at the caller";
     QObject::disconnect(looked);
   }
