@@ -189,7 +189,7 @@ protected:
       args.prepend(QStringLiteral("--"));
     const QString program = busOfItsOwn.isEmpty() ? args.takeFirst() : busOfItsOwn;
     qel.setProcessEnvironment(env);
-    qel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    qel.setProcessChannelMode(errorFile.isEmpty() ? QProcess::ForwardedErrorChannel : QProcess::SeparateChannels);
     if (!errorFile.isEmpty())
       qel.setStandardErrorFile(errorFile);
     // A process group of its own, which EndProbes ends whole.
@@ -410,8 +410,11 @@ TEST_F(ProgramExitTest, SigtermPastItsGraceCountsTheLogsLinesLeftOut) {
     log.append(bytes, static_cast<size_t>(n));
   ASSERT_FALSE(log.empty());
   ASSERT_EQ(log.back(), '\n') << log.substr(log.size() > 300 ? log.size() - 300 : 0);
-  const size_t lastStart = log.rfind('\n', log.size() - 2);
-  const std::string last = log.substr(lastStart == std::string::npos ? 0 : lastStart + 1);
+  // After the probe's last line (the wrappers of the run may add their own
+  // word of the alarm after it).
+  const size_t lastProbe = log.rfind("exit probe: line ");
+  ASSERT_NE(lastProbe, std::string::npos);
+  const std::string last = log.substr(lastProbe);
   EXPECT_NE(last.find("lines of this log were left out here"), std::string::npos) << "the log ends: " << last;
   // What the reader got of the probe's lines and the count add up to them.
   size_t got = 0;
