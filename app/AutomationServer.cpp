@@ -222,6 +222,7 @@ void CAutomationServer::Unregister() {
     m_Grace = nullptr;
   }
   m_Callers.clear();
+  m_App.Control().ClientsGone();
   m_Bus.unregisterService(QString::fromLatin1(kAutomationService));
   m_Bus.unregisterObject(QString::fromLatin1(kAutomationAppPath));
   if (m_StartObject) {
@@ -337,12 +338,10 @@ void CAutomationServer::Send(QDBusConnection bus, const QDBusMessage& call, cons
   // no box waits for a user who may not be there.
   std::vector<CQelApp::CHeldMessage> held;
   QDBusMessage reply;
-  m_App.NoteClientsCall(true);
   {
     CHoldMessages hold(m_App, held);
     reply = Reply(call, work);
   }
-  m_App.NoteClientsCall(false);
   const std::vector<std::string> echoes = std::move(m_Echoes);
   m_Echoes.clear();
   bus.send(WithCallerTextsCut(call, WithHeldMessages(call, reply, held)));
@@ -498,9 +497,12 @@ void CAutomationServer::NoteCaller(const QString& caller) {
   if (!m_Watcher || caller.isEmpty())
     return;
   RestartGrace();
-  if (m_Callers.contains(caller))
+  if (auto found = m_Callers.find(caller); found != m_Callers.end()) {
+    ++found->second.m_Calls;
     return;
+  }
   m_Callers[caller] = CCaller{};
+  m_App.Control().ClientCame();
   m_Watcher->addWatchedService(caller);
 }
 
@@ -535,31 +537,40 @@ void CAutomationServer::LookAtCaller(const QString& caller) {
   found = m_Callers.find(caller);
   if (found != m_Callers.end() && registered.isValid() && registered.value())
     found->second.m_LongLived = true;
+  emit CallerLookedAt(caller);
 }
 
 void CAutomationServer::ReleaseCaller(const QString& caller) {
   if (!m_Watcher)
     return;
-  if (m_Callers.erase(caller) != 0)
+  const bool connected = m_Callers.erase(caller) != 0;
+  if (connected)
     m_Watcher->removeWatchedService(caller);
   // Every release reads CloseAfterScript; the last one on the bus may close.
-  LetGo(m_Callers.empty());
+  LetGo(m_App.Control().ClientLetGo(connected), ERunEnd::LastClientReleased);
 }
 
 void CAutomationServer::OnClientGone(const QString& caller) {
   auto found = m_Callers.find(caller);
   if (found == m_Callers.end())
     return;
-  const bool holder = found->second.m_LongLived;
+  // A caller that stayed on the bus after more than one call held Qel; one
+  // that made a single call and left (a one-shot caller slow to leave under
+  // load) held nothing, whatever its stay.
+  const bool holder = found->second.m_LongLived && found->second.m_Calls > 1;
   m_Callers.erase(found);
   if (m_Watcher)
     m_Watcher->removeWatchedService(caller);
   // A client that held Qel has gone as if it released; a one-shot caller
   // leaves it to the grace period.
-  if (holder)
-    LetGo(m_Callers.empty());
-  else if (m_Callers.empty())
+  if (holder) {
+    LetGo(m_App.Control().ClientLetGo(), ERunEnd::LastClientDied);
+    return;
+  }
+  m_App.Control().CallerLeft();
+  if (m_Callers.empty())
     RestartGrace();
+  ShowWhatWaitedForTheUser();
 }
 
 void CAutomationServer::TakeOverByUser() {
@@ -576,26 +587,36 @@ void CAutomationServer::RestartGrace() {
 void CAutomationServer::OnGraceOver() {
   // A caller still on the bus holds Qel; its leaving decides.
   if (m_Callers.empty())
-    LetGo(true);
+    LetGo(m_App.Control().GraceOver(), ERunEnd::LastClientReleased);
 }
 
-void CAutomationServer::LetGo(bool last) {
-  // CloseAfterScript as the client left it decides (RunControl.h).
-  if (m_App.Control().ClientLetGo(last)) {
-    CloseWhenQuiet();
+void CAutomationServer::LetGo(bool closes, ERunEnd end) {
+  // CloseAfterScript as the client left it decided (RunControl.h).
+  if (closes) {
+    CloseWhenQuiet(end);
     return;
   }
   if (IsUnderUserControl() && m_Grace)
     m_Grace->stop();
+  ShowWhatWaitedForTheUser();
 }
 
-void CAutomationServer::CloseWhenQuiet() {
+void CAutomationServer::ShowWhatWaitedForTheUser() {
+  // What waited in the log for the last client to go, now that none is
+  // connected and the user has the run.
+  if (!m_Callers.empty() || !IsUnderUserControl())
+    return;
+  for (const CQelApp::CHeldMessage& message : m_App.TakeMessagesForTheUser())
+    ShowNotice(message.m_Icon, message.m_Text);
+}
+
+void CAutomationServer::CloseWhenQuiet(ERunEnd end) {
   if (m_Closing)
     return;
   m_Closing = true;
   // After the current reply has gone out; the frame closes as if the user
   // closed it, so the options are written.
-  QTimer::singleShot(0, this, [this] {
+  QTimer::singleShot(0, this, [this, end] {
     m_Closing = false;
     // A new client came meanwhile, or Qel was left to the user.
     if (IsUnderUserControl() || !m_Callers.empty())
@@ -604,9 +625,9 @@ void CAutomationServer::CloseWhenQuiet() {
     // little longer.
     if (m_App.IsBusy() || NoticeOpen()) {
       m_Closing = true;
-      QTimer::singleShot(250, this, [this] {
+      QTimer::singleShot(250, this, [this, end] {
         m_Closing = false;
-        CloseWhenQuiet();
+        CloseWhenQuiet(end);
       });
       return;
     }
@@ -614,11 +635,10 @@ void CAutomationServer::CloseWhenQuiet() {
     // unasked; the user is asked about what the user opened, made or
     // changed, and asking leaves the run to the user (DocumentWindows).
     if (CMainFrame* frame = m_App.MainFrame()) {
-      m_App.NoteClientsCall(true);
-      m_App.Control().SetClosingForClients(true);
+      m_App.Control().EndBegins(end);
       frame->close();
       if (frame->isVisible())
-        m_App.Control().SetClosingForClients(false);
+        m_App.Control().EndCancelled();
     }
   });
 }

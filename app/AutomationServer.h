@@ -6,8 +6,8 @@
 // Messages a call meets are shown after its answer, never before it.
 //
 // A Qel started for automation closes when its clients are done: a caller
-// still on the bus kLongLivedMs after its answer holds Qel until it calls
-// Release() or leaves; Release() from the last caller on the bus closes Qel;
+// that made more than one call and is still on the bus kLongLivedMs after
+// an answer holds Qel until it calls Release() or leaves; Release() from the last caller on the bus closes Qel;
 // without a holder (one-shot callers such as a single gdbus call) Qel closes
 // once no call came for the grace period.
 #include "app/QelApp.h"
@@ -121,6 +121,9 @@ Q_SIGNALS:
   // A call waited m_HoldLimitMs for a script or a computation (holder as
   // CallHolder) and waits on.
   void CallHeldPastLimit(int holder);
+  // A caller was looked at after its answer: on the bus still, it is taken
+  // for long-lived (a holder once it made more than one call).
+  void CallerLookedAt(const QString& caller);
 
 public:
 
@@ -162,16 +165,19 @@ private:
     bool m_LongLived = false;
     qint64 m_AnsweredAt = -1; // ms on m_Clock; -1 while its first call runs
     bool m_Looking = false;   // a look at it is due kLongLivedMs after its answer
+    int m_Calls = 1;          // calls it made
   };
   void OnClientGone(const QString& caller);
   void LookAtCaller(const QString& caller);
   void RestartGrace();
   void OnGraceOver();
-  // A client let go (`last`: no other holds Qel): it closes when that was the
-  // last and no user has it, or stays for the user when CloseAfterScript is
-  // 0.
-  void LetGo(bool last);
-  void CloseWhenQuiet();
+  // A client let go, or the grace ended (`closes`: as the run's control
+  // decided, no client left and no user has it; `end`: how it ends then).
+  void LetGo(bool closes, ERunEnd end);
+  void CloseWhenQuiet(ERunEnd end);
+  // Shows the messages that waited in the log while a client was still
+  // connected, once none is and the user has the run.
+  void ShowWhatWaitedForTheUser();
   bool NoticeOpen();
   void Send(QDBusConnection bus, const QDBusMessage& call, const Work& work);
   // A held call as time goes by: refused once a dialog held it

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -186,10 +187,12 @@ namespace {
 // "Save changes to ...?" for a modified document; true when it may close
 // (No, or Yes and saved).
 bool AskToSave(CQelApp& app, CQelDoc* doc, QWidget* window) {
-  // Asked as the run closes for its clients: the document is the user's,
-  // and so is the run from now on, whatever the answer.
-  if (app.Control().ClosingForClients())
-    app.Control().UserAsked();
+  // A script the editor sent closes it: nobody there answers a question.
+  // Where the question goes otherwise, the box decides by the same route: a
+  // client's call, or nobody at the screen, logs it with the answer that
+  // keeps the document (Cancel).
+  if (RouteOf(app.Control(), app.AskOrigin()) == EMessageRoute::EditorOutput)
+    return true;
   const int answer = QelMessageBox(window, int(kButtonsYesNoCancel) | int(kIconExclamation),
                                    "Save changes to " + doc->GetTitle() + "?");
   // The program was told to end while the question was open.
@@ -202,16 +205,15 @@ bool AskToSave(CQelApp& app, CQelDoc* doc, QWidget* window) {
   return SaveDocumentWithDialog(*doc, window) == 1;
 }
 
-// A document of the clients' as the run closes for them.
-bool ClosesUnasked(CQelApp& app, const CQelDoc* doc) {
-  return app.Control().ClosingForClients() &&
-         DocumentAtEnd(app.Control(), ERunEnd::LastClientReleased, app.OwnerOf(doc)) == EDocAtEnd::ClosesUnasked;
-}
+bool IsAnswered(const CQelDoc* doc) { return std::find(g_Answered.begin(), g_Answered.end(), doc) != g_Answered.end(); }
 
+// No question to put: nothing to save, the question was answered, or the
+// run's end under way closes it unasked (its table decides).
 bool NeedsNoQuestion(CQelApp& app, CQelDoc* doc) {
-  return !doc || !app.IsValidDocument(doc) || !doc->IsModified() || app.m_AutomationCallActive ||
-         app.m_EditorScriptRunning || app.m_Terminating || app.m_ExitSavesAnswered || ClosesUnasked(app, doc) ||
-         std::find(g_Answered.begin(), g_Answered.end(), doc) != g_Answered.end();
+  if (!doc || !app.IsValidDocument(doc) || !doc->IsModified() || app.m_ExitSavesAnswered || IsAnswered(doc))
+    return true;
+  const std::optional<ERunEnd> end = app.Control().Ending();
+  return end && DocumentAtEnd(app.Control(), *end, app.OwnerOf(doc)) != EDocAtEnd::Asked;
 }
 
 } // namespace
@@ -252,10 +254,28 @@ bool CloseDocumentWindows(CQelApp& app, CQelDoc* doc, QWidget* owner) {
 bool CanCloseAllDocuments(CQelApp& app, QWidget* window) {
   // A copy: a save may change the list.
   const std::vector<CQelDoc*> documents = app.OpenDocuments();
+  if (!app.Control().Ending()) {
+    for (CQelDoc* doc : documents)
+      if (!NeedsNoQuestion(app, doc) && !AskToSave(app, doc, window))
+        return false;
+    return true;
+  }
+  // The run's end: its close order asks as the table says, document by
+  // document in the order of the windows.
+  std::vector<CQelDoc*> modified;
+  std::vector<EDocOwner> owners;
   for (CQelDoc* doc : documents)
-    if (!NeedsNoQuestion(app, doc) && !AskToSave(app, doc, window))
-      return false;
-  return true;
+    if (doc && app.IsValidDocument(doc) && doc->IsModified() && !IsAnswered(doc)) {
+      modified.push_back(doc);
+      owners.push_back(app.OwnerOf(doc));
+    }
+  return CloseDocumentsAtEnd(app.Control(), owners, [&](size_t i) {
+    CQelDoc* doc = modified[i];
+    // A save before may have closed or saved it.
+    if (!app.IsValidDocument(doc) || !doc->IsModified())
+      return true;
+    return AskToSave(app, doc, window);
+  });
 }
 
 int SaveDocumentAsWithDialog(CQelDoc& doc, QWidget* owner) {

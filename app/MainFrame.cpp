@@ -1334,9 +1334,16 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
       NoteCloseWaits(QStringLiteral("Velmora closes when the calculation ends."));
     return;
   }
+  // The run ends by the user's close (File > Exit, the close box, Alt+F4)
+  // unless a signal or the clients' release ends it (RunControl.h).
+  const bool exitBegins = app && !app->Control().Ending();
+  if (exitBegins)
+    app->Control().EndBegins(ERunEnd::FileExit);
   // Every modified document is asked about once, whichever of its windows
   // would close last.
   if (app && !CanCloseAllDocuments(*app, this)) {
+    if (exitBegins)
+      app->Control().EndCancelled();
     e->ignore();
     return;
   }
@@ -1351,6 +1358,8 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
     if (app) {
       app->m_Exiting = 0;
       app->m_ExitSavesAnswered = false;
+      if (exitBegins)
+        app->Control().EndCancelled();
     }
     m_Closing = false;
     e->ignore();

@@ -87,14 +87,19 @@ std::string RecentFilePath(const std::string& path) {
 // A box of a Qel started by another program: its text in the log, and for a
 // question the answer it took; shown where the user's input raised it or
 // once a user has control.
-std::optional<int> LogUnaskedBox(int flags, const std::string& text) {
-  const CQelApp* app = CQelApp::Get();
-  if (!app || RouteOf(app->Control(), app->MessageOrigin()) == EMessageRoute::Box)
+std::optional<int> LogUnaskedBox(int flags, const std::string& text,
+                                 std::vector<CQelApp::CHeldMessage>& forTheUser) {
+  CQelApp* app = CQelApp::Get();
+  const EMessageRoute route = app ? RouteOf(app->Control(), app->MessageOrigin()) : EMessageRoute::Box;
+  if (route == EMessageRoute::Box)
     return std::nullopt;
   const int answer = UnaskedAnswer(flags);
-  if (answer == kAnswerOk)
+  if (answer == kAnswerOk) {
     CQelApp::LogNote(text);
-  else
+    // A text the user has the run to read, once no client waits.
+    if (route == EMessageRoute::LogThenBox)
+      forTheUser.push_back({flags, text, false});
+  } else
     CQelApp::LogNote(text + "\n(Not asked: Velmora runs for another program, so the answer is " +
                      (answer == kAnswerNo ? "No" : "Cancel") + ".)");
   return answer;
@@ -164,7 +169,7 @@ CQelApp::CQelApp() {
 CQelApp::~CQelApp() {
   // The windows go now; nothing may reach back into the frame meanwhile.
   m_Exiting = 1;
-  SetUserInputWatcher({});
+  SetDocChangeWatcher({});
   if (GetMatlabEngine() == &m_MatlabClient)
     SetMatlabEngine(nullptr);
   if (GetMatlabDocuments() == &m_ScriptExchange)
@@ -223,9 +228,11 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   // 1. (No OLE here.) 2. The command line.
   m_CmdInfo = CCommandLineInfoEx();
   m_CmdInfo.Parse(args);
-  // A document of a client's that the user's input changes is the user's.
+  // A document of the clients' that the user's own input changes is the
+  // user's: seen where it is marked modified or tells its views, while that
+  // input is delivered.
   if (m_CmdInfo.m_RunEmbedded || m_CmdInfo.m_RunAutomated)
-    SetUserInputWatcher([this](bool begins) { m_UserInputSinceCall = m_UserInputSinceCall || begins; });
+    SetDocChangeWatcher([this](const CQelDoc& doc) { NoteDocumentChanged(doc); });
   m_Control = CRunControl(m_CmdInfo.m_RunEmbedded    ? ERunMode::Embedding
                           : m_CmdInfo.m_RunAutomated ? ERunMode::Automation
                                                      : ERunMode::Plain);
@@ -233,7 +240,8 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   // takes the answer that chooses nothing) until a user has control: the
   // text goes to the log.
   if (StartedForAutomation())
-    SetUnattendedBoxSink(LogUnaskedBox);
+    SetUnattendedBoxSink(
+        [this](int flags, const std::string& text) { return LogUnaskedBox(flags, text, m_ForTheUser); });
 
   // 3. This run's start tick.
   m_StartTick = TickCount();
@@ -369,7 +377,7 @@ bool CQelApp::InitInstance(const std::vector<std::string>& args) {
   // Settings that cannot be kept are said once; no box waits for a user who
   // may not be there.
   if (const std::string& why = m_Profile->NotKeptReason(); !why.empty()) {
-    if (RouteOf(m_Control, MessageOrigin()) == EMessageRoute::Log)
+    if (RouteOf(m_Control, MessageOrigin()) != EMessageRoute::Box)
       LogNote(why);
     else
       ShowNote("%s", why.c_str());
@@ -476,7 +484,7 @@ int CQelApp::ExitInstance() {
   m_Viewer1DTemplate.reset();
   m_Viewer3DTemplate.reset();
   SetUnattendedBoxSink({});
-  SetUserInputWatcher({});
+  SetDocChangeWatcher({});
   return 0;
 }
 
@@ -599,7 +607,12 @@ void CQelApp::ProcessEvents() {
   CPumpFilter filter(this);
   qApp->installEventFilter(&filter);
   ++m_PumpDepth;
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  {
+    // What the pump hands out (a timer, a fetch, a call) is not the input
+    // that started the computation.
+    const CUserInputPause pause;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
   --m_PumpDepth;
   qApp->removeEventFilter(&filter);
   AskWaitingPaints();
@@ -738,6 +751,14 @@ void CQelApp::AskWaitingPaints() {
 }
 
 void CQelApp::RunWhenIdle(std::function<void()> work) {
+  // Work held for later keeps the origin it was picked with: a command or
+  // keys of the user's held during a computation are the user's when they
+  // run.
+  if (UserInputActs())
+    work = [work = std::move(work)] {
+      const CUserInputResumed users(true);
+      work();
+    };
   m_IdleWork.push_back(std::move(work));
   FlushIdleWork();
 }
@@ -802,26 +823,34 @@ int CQelApp::DisplayWarning(const std::string& message) {
 int CQelApp::RouteMessage(int icon, const std::string& text) {
   ++m_MessagesRouted;
   bool splashClosed = CloseSplash() != 0;
-  if (m_AutomationCallActive)
-    throw CAutomationError(1001, text);
-  if (m_EditorScriptRunning && !PaneRunShowsMessages()) {
+  switch (RouteOf(m_Control, MessageOrigin())) {
+  case EMessageRoute::CallAnswer:
+    // OpenDocument's own error, else held for the call's answer.
+    if (m_AutomationCallActive || !m_HeldMessages)
+      throw CAutomationError(1001, text);
+    m_HeldMessages->push_back({icon, text, false});
+    return kAnswerOk;
+  case EMessageRoute::EditorOutput:
     // Never a box during an editor run: the text goes to its output pane or
     // nowhere. A run started in Qel while no editor is linked shows its
-    // messages as any other work does, below (its errors name their line).
+    // messages as any other work does (its errors name their line).
     if (m_SendToEditor)
       m_SendToEditor(m_CurrentScriptLine == -1 ? kSrpMessage : kSrpErrorLineBase + m_CurrentScriptLine, text);
     return kAnswerOk;
-  }
-  if (m_HeldMessages) {
-    m_HeldMessages->push_back({icon, text, false});
-    return kAnswerOk;
-  }
-  // Outside a call nobody waits for the text (a paint's recalculation, a
-  // timer, a fetch) while no user has control: a box would hold every later
-  // call. What the user's own input raised shows.
-  if (RouteOf(m_Control, MessageOrigin()) == EMessageRoute::Log) {
+  case EMessageRoute::Log:
+    // Outside a call nobody waits for the text (a paint's recalculation, a
+    // timer, a fetch) while no user has control: a box would hold every
+    // later call. What the user's own input raised shows.
     LogNote(text);
     return kAnswerOk;
+  case EMessageRoute::LogThenBox:
+    // The user has the run, but a client still works in it: shown once the
+    // last client has gone.
+    LogNote(text);
+    m_ForTheUser.push_back({icon, text, false});
+    return kAnswerOk;
+  case EMessageRoute::Box:
+    break;
   }
   QWidget* owner = (!m_MainFrame || splashClosed) ? nullptr : m_MainFrame;
   if (!owner && !HasMessageBoxHook()) {
@@ -879,9 +908,21 @@ bool CQelApp::StartedForAutomation() const { return m_CmdInfo.m_RunAutomated || 
 bool CQelApp::NoUserHasControl() const { return !m_Control.UserHasControl(); }
 
 EMessageOrigin CQelApp::MessageOrigin() const {
-  if (m_AutomationCallActive || m_HeldMessages)
+  if (m_AutomationCallActive)
+    return EMessageOrigin::ClientCall;
+  if (m_EditorScriptRunning && !PaneRunShowsMessages())
+    return EMessageOrigin::EditorRun;
+  if (m_HeldMessages)
     return EMessageOrigin::ClientCall;
   return UserInputRuns() ? EMessageOrigin::UserInput : EMessageOrigin::Neither;
+}
+
+EMessageOrigin CQelApp::AskOrigin() const {
+  if (m_AutomationCallActive || m_HeldMessages)
+    return EMessageOrigin::ClientCall;
+  if (m_EditorScriptRunning)
+    return EMessageOrigin::EditorRun;
+  return MessageOrigin();
 }
 
 EDocOwner CQelApp::OwnerOf(const CQelDoc* doc) const {
@@ -891,48 +932,35 @@ EDocOwner CQelApp::OwnerOf(const CQelDoc* doc) const {
   return EDocOwner::Clients;
 }
 
-namespace {
-// What the user can change in a document, in one number.
-size_t DocumentPrint(const CQelDoc& doc) {
-  size_t print = std::hash<std::string>()(doc.m_Comment) ^ (doc.IsModified() ? 0x9e3779b9u : 0u);
-  const auto mix = [&print](size_t value) { print = print * 1099511628211ULL + value; };
-  mix(static_cast<size_t>(doc.m_ParametersChanged));
-  mix(doc.m_AllVars.size());
-  for (const CPar* var : doc.m_AllVars)
-    if (var) {
-      mix(std::hash<std::string>()(var->m_Name));
-      mix(reinterpret_cast<size_t>(var));
-    }
-  return print;
+void CQelApp::NoteDocumentChanged(const CQelDoc& doc) {
+  // Changed by the user's own key, click or dialog (a cut, a paste, a typed
+  // value, a rename), not by a call, a script, or a timer or fetch that ran
+  // meanwhile: the user's from now on.
+  if (MessageOrigin() != EMessageOrigin::UserInput || !UserInputActs() || !IsValidDocument(&doc) ||
+      OwnerOf(&doc) == EDocOwner::User)
+    return;
+  m_UsersDocuments.push_back(&doc);
 }
-} // namespace
 
-void CQelApp::NoteClientsCall(bool begins) {
-  if (!StartedForAutomation())
-    return;
-  if (begins) {
-    if (m_UserInputSinceCall)
-      for (const auto& [doc, print] : m_ClientDocumentPrints)
-        if (IsValidDocument(doc) && OwnerOf(doc) == EDocOwner::Clients && DocumentPrint(*doc) != print)
-          m_UsersDocuments.push_back(doc);
-    m_UserInputSinceCall = false;
-    return;
-  }
-  m_ClientDocumentPrints.clear();
-  for (const CQelDoc* doc : m_Documents)
-    if (OwnerOf(doc) == EDocOwner::Clients)
-      m_ClientDocumentPrints[doc] = DocumentPrint(*doc);
+std::vector<CQelApp::CHeldMessage> CQelApp::TakeMessagesForTheUser() {
+  std::vector<CHeldMessage> messages;
+  messages.swap(m_ForTheUser);
+  return messages;
 }
 
 int CQelApp::AskYesNo(const std::string& text) {
-  if (m_AutomationCallActive || m_HeldMessages || m_EditorScriptRunning)
+  // A call or a script answers for itself; where nobody may be at the
+  // screen the box's sink logs the question with that answer.
+  const EMessageRoute route = RouteOf(m_Control, AskOrigin());
+  if (route == EMessageRoute::CallAnswer || route == EMessageRoute::EditorOutput)
     return kAnswerNo;
   CloseSplash();
   return QelMessageBox(m_MainFrame, int(kButtonsYesNo) | int(kIconQuestion), text);
 }
 
 int CQelApp::AskYesNoCancel(const std::string& text) {
-  if (m_AutomationCallActive || m_HeldMessages || m_EditorScriptRunning)
+  const EMessageRoute route = RouteOf(m_Control, AskOrigin());
+  if (route == EMessageRoute::CallAnswer || route == EMessageRoute::EditorOutput)
     return kAnswerCancel;
   CloseSplash();
   return QelMessageBox(m_MainFrame, int(kButtonsYesNoCancel) | int(kIconQuestion), text);
@@ -986,7 +1014,6 @@ void CQelApp::RegisterDocument(CQelDoc* doc) {
 void CQelApp::UnregisterDocument(CQelDoc* doc) {
   std::erase(m_Documents, doc);
   std::erase(m_UsersDocuments, doc);
-  m_ClientDocumentPrints.erase(doc);
   m_GraphCounters.erase(doc);
 }
 

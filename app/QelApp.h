@@ -177,15 +177,14 @@ public:
   bool NoUserHasControl() const;
   // What raised a message that comes now.
   EMessageOrigin MessageOrigin() const;
+  // What raises a question that comes now: during any run of a script the
+  // editor sent, the script (it answers No).
+  EMessageOrigin AskOrigin() const;
   // Whose a document is (the clients' when a client's call opened, merged or
   // made it and no input of the user changed it).
   EDocOwner OwnerOf(const CQelDoc* doc) const;
-  // A client's call begins (begins) or has been answered. A document of the
-  // clients' that changed between their calls while the user gave input
-  // (its effects may come later, as a sheet's edit is applied once the
-  // events are handled) has become the user's; what a call leaves is the
-  // clients'. Also asked as the run closes for its clients.
-  void NoteClientsCall(bool begins);
+  // The document was marked modified or told its views of a change.
+  void NoteDocumentChanged(const CQelDoc& doc);
   // The report of repaired data while nobody may be at the screen: held as
   // such during an automation call (CHeldMessage::m_DataReport), which
   // answers its result and logs the report (CAutomationServer::Send);
@@ -483,6 +482,9 @@ public:
   };
   // Set while an automation call runs (null otherwise).
   std::vector<CHeldMessage>* m_HeldMessages = nullptr;
+  // The messages that waited for the last client to go, taken: the
+  // automation server shows them once no client is connected.
+  std::vector<CHeldMessage> TakeMessagesForTheUser();
 
   std::vector<CNParser*> m_RunningParsers; // nested RunScriptFile runs, newest first
   CNParser* m_EditorParser = nullptr;
@@ -523,10 +525,9 @@ private:
   CRunControl m_Control;
   // The open documents that are the user's (OwnerOf).
   std::vector<const CQelDoc*> m_UsersDocuments;
-  // What the clients' documents held as their last call left them, and
-  // whether the user gave input since.
-  std::map<const CQelDoc*, size_t> m_ClientDocumentPrints;
-  bool m_UserInputSinceCall = false;
+  // Messages for the user that waited in the log while a client was still
+  // connected (EMessageRoute::LogThenBox).
+  std::vector<CHeldMessage> m_ForTheUser;
   std::map<const CQelDoc*, int> m_GraphCounters;
   int m_PumpDepth = 0;
   // The calculation depth under each box that waits, innermost last.

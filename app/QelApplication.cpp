@@ -14,7 +14,11 @@
 
 #include <QSocketNotifier>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <ctime>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -31,6 +35,14 @@ int g_signalFds[2] = {-1, -1};
 volatile sig_atomic_t g_signalCount = 0;
 // Read by the signal handler.
 volatile sig_atomic_t g_graceSeconds = CQelApplication::kTerminationGraceSeconds;
+// When the termination signal came (steady clock, ms); -1 before.
+std::atomic<std::int64_t> g_signalAtMs{-1};
+static_assert(std::atomic<std::int64_t>::is_always_lock_free);
+
+std::int64_t SteadyNowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 // The log says what it left out, and its last lines go while a reader takes
 // them. The shutdown is over: the alarm a termination signal set for a
@@ -39,9 +51,14 @@ volatile sig_atomic_t g_graceSeconds = CQelApplication::kTerminationGraceSeconds
 // manager kills what takes longer.
 void FinishLog(bool terminating) {
   ::alarm(0);
-  if (terminating)
-    ProgramLog().Finish(kLogEndWait, std::chrono::seconds(g_graceSeconds));
-  else
+  // The grace counts from the signal: a shutdown that took part of it
+  // leaves the reader the rest.
+  if (terminating) {
+    const std::int64_t at = g_signalAtMs.load();
+    const std::int64_t left =
+        at < 0 ? std::int64_t{g_graceSeconds} * 1000 : at + std::int64_t{g_graceSeconds} * 1000 - SteadyNowMs();
+    ProgramLog().Finish(kLogEndWait, std::chrono::milliseconds(std::max<std::int64_t>(left, 0)));
+  } else
     ProgramLog().Finish(kLogEndWait);
 }
 
@@ -55,9 +72,19 @@ void OnSignal(int sig) {
     return;
   }
   g_signalCount = 1;
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  g_signalAtMs.store(std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000);
   ::alarm(static_cast<unsigned>(g_graceSeconds));
-  char c = 1;
+  char c = static_cast<char>(sig);
   [[maybe_unused]] ssize_t n = ::write(g_signalFds[0], &c, 1);
+}
+// The alarm of a shutdown that outlasts its grace: the log says how many of
+// its lines are lost before the process ends as the alarm ends it.
+void OnAlarm(int sig) {
+  ProgramLog().SayLeftOutFromSignal();
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
 }
 } // namespace
 
@@ -81,7 +108,7 @@ bool CQelApplication::notify(QObject* receiver, QEvent* e) {
   // work the event starts stands its own watch.
   const CRoomWatchPause pause;
   // What the user's key or click starts is the user's: its boxes show.
-  const CUserInputScope input(e);
+  const CUserInputScope input(receiver, e);
   try {
     return QApplication::notify(receiver, e);
   } catch (const std::exception& ex) {
@@ -101,7 +128,7 @@ void CQelApplication::HandleTerminationSignals() {
   connect(notifier, &QSocketNotifier::activated, this, [this] {
     char c = 0;
     [[maybe_unused]] ssize_t n = ::read(g_signalFds[1], &c, 1);
-    OnTerminationSignal();
+    OnTerminationSignal(c);
   });
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
@@ -109,10 +136,12 @@ void CQelApplication::HandleTerminationSignals() {
   sa.sa_flags = SA_RESTART;
   for (int sig : {SIGTERM, SIGINT, SIGHUP})
     sigaction(sig, &sa, nullptr);
-  ::signal(SIGALRM, SIG_DFL);
+  // The program's log exists before any alarm can come.
+  ProgramLog();
+  ::signal(SIGALRM, OnAlarm);
 }
 
-void CQelApplication::OnTerminationSignal() {
+void CQelApplication::OnTerminationSignal(int sig) {
   CQelApp* app = CQelApp::Get();
   auto finish = [] {
     // The main window closes as it would for File > Exit, but without save
@@ -128,6 +157,8 @@ void CQelApplication::OnTerminationSignal() {
     return;
   }
   app->m_Terminating = 1;
+  // Told to end: the run's table closes every document unasked.
+  app->Control().EndBegins(sig == SIGINT ? ERunEnd::Sigint : ERunEnd::Sigterm);
   // The settings reach their file first: closing the windows may take
   // longer than the grace period on a loaded machine, and the alarm's end
   // skips the exit's write. The exit writes what changes meanwhile.

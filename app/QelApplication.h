@@ -24,7 +24,7 @@ public:
   static void SetTerminationGraceSeconds(unsigned seconds);
 
 private:
-  void OnTerminationSignal();
+  void OnTerminationSignal(int sig);
 };
 
 // The whole run of Qel: start-up, the event loop until the main window has

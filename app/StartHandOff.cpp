@@ -1,4 +1,5 @@
 #include "app/StartHandOff.h"
+#include "qtplatform/UserInput.h"
 #include "qtplatform/WhatHolds.h"
 
 #include "app/AutomationServer.h"
@@ -77,6 +78,9 @@ void CStartHandOff::OpenWhenFree(const QString& path, int tries) {
     frame->raise();
     frame->activateWindow();
   }
+  // The user's own start asked for it: what it says shows as for any of
+  // the user's commands.
+  const CUserInputResumed users(true);
   m_App.OpenDocumentFile(path.toStdString());
 }
 

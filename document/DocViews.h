@@ -5,6 +5,7 @@
 #include <vector>
 
 class CPar;
+class CQelDoc;
 
 // What a document needs of the windows that show it. The GUI's views and
 // frames implement these interfaces; tests use the fakes of tests/support.
@@ -86,3 +87,10 @@ void SetDocListsWatcher(DocListsWatcher watcher);
 // Tells the watcher: a document is about to close, or its variables, or
 // the windows that show documents, have changed.
 void TellDocListsOfChange();
+
+// Told when a document's data change: it is marked modified, or its views
+// hear of changed values, variables or names. The application sets one
+// watcher (whose input changed the document makes it whose); the core's
+// tests none.
+using DocChangeWatcher = std::function<void(const CQelDoc& doc)>;
+void SetDocChangeWatcher(DocChangeWatcher watcher);

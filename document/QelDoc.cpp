@@ -90,6 +90,31 @@ void TellDocListsOfChange()
         ListsWatcher()();
 }
 
+namespace {
+DocChangeWatcher& ChangeWatcher()
+{
+    static DocChangeWatcher watcher;
+    return watcher;
+}
+
+// The notices that tell of changed data, not of a selection, a save, a
+// recalculation or a script's end.
+bool TellsOfChangedData(int hint)
+{
+    return hint == HINT_VARIABLES_DELETED || hint == HINT_VALUES_CHANGED || hint == HINT_VARIABLES_ADDED ||
+           hint == HINT_VARIABLE_RENAMED;
+}
+} // namespace
+
+void SetDocChangeWatcher(DocChangeWatcher watcher) { ChangeWatcher() = std::move(watcher); }
+
+void CQelDoc::SetModifiedFlag(bool modified)
+{
+    m_Modified = modified;
+    if (modified && ChangeWatcher())
+        ChangeWatcher()(*this);
+}
+
 void CQelDoc::TellListsOfVariables()
 {
     // Compared in place: most notices (new values, a recalculation) change
@@ -159,6 +184,8 @@ void CQelDoc::UpdateAllViews(IDocView* sender, int hint)
     // Whatever the notice says (an online fetch's new unit comes with the
     // notice of new values), the lists hear when the variables differ.
     TellListsOfVariables();
+    if (TellsOfChangedData(hint) && ChangeWatcher())
+        ChangeWatcher()(*this);
     // A view may close itself on a notice; walk a copy.
     std::vector<IDocView*> views = m_Views;
     for (IDocView* view : views) {

@@ -71,7 +71,7 @@ public:
     const std::string& GetTitle() const { return m_Title; }
     void SetTitle(const std::string& title) { m_Title = title; }
     virtual bool IsModified() const { return m_Modified; }
-    virtual void SetModifiedFlag(bool modified = true) { m_Modified = modified; }
+    virtual void SetModifiedFlag(bool modified = true);
     void SetModified(int flag) { SetModifiedFlag(flag != 0); }
 
     void AddView(IDocView* view);

@@ -71,6 +71,15 @@ struct CLogWriter::CState {
     uint64_t m_Written = 0;
     // The last byte written ended a line.
     bool m_AtLineStart = true;
+    // Lines queued (a count line by what it says), and what the text being
+    // written still has to write.
+    int64_t m_QueuedLines = 0;
+    int64_t m_WritingLines = 0;
+    // Every line not written yet (dropped, queued, being written) and
+    // whether the last byte ended a line, for a signal handler that cannot
+    // take the mutex.
+    std::atomic<int64_t> m_Pending{0};
+    std::atomic<bool> m_EndsLine{true};
     // Finish gave up on the reader: what is queued is left out.
     std::atomic<bool> m_GiveUp{false};
     // Wakes the writing thread from its wait for the reader.
@@ -90,19 +99,28 @@ struct CLogWriter::CState {
     CState(const CState&) = delete;
     CState& operator=(const CState&) = delete;
 
+    // Under the mutex, after every change of the counts.
+    void Counted()
+    {
+        m_Pending.store(m_Dropped + m_QueuedLines + m_WritingLines);
+        m_EndsLine.store(m_AtLineStart);
+    }
     // Under the mutex.
     void Push(std::string text, int64_t says = 0)
     {
         m_Bytes += text.size();
+        m_QueuedLines += says > 0 ? says : std::count(text.begin(), text.end(), '\n');
         m_Queue.emplace_back(std::move(text), says);
+        Counted();
         m_Wake.notify_one();
     }
     void SayLeftOut()
     {
         if (m_Dropped == 0 || m_Broken)
             return;
-        Push(LeftOutLine(m_Dropped), m_Dropped);
+        const int64_t dropped = m_Dropped;
         m_Dropped = 0;
+        Push(LeftOutLine(dropped), dropped);
     }
     void WakeWriter()
     {
@@ -176,7 +194,7 @@ size_t NextPiece(const std::string& text, size_t at, size_t room)
 // Writes text from `at` on while the reader takes bytes: each piece goes
 // once the descriptor takes it (and, on a pipe, leaves the last page free);
 // returns when all is written, the descriptor failed or Finish gave up.
-WriteEnd WriteWhileRead(CLogWriter::CState& state, const std::string& text, size_t& at, bool pipe)
+WriteEnd WriteWhileRead(CLogWriter::CState& state, const std::string& text, int64_t says, size_t& at, bool pipe)
 {
     int lookMs = kFirstLookMs;
     while (at < text.size()) {
@@ -207,10 +225,15 @@ WriteEnd WriteWhileRead(CLogWriter::CState& state, const std::string& text, size
             continue;
         if (n <= 0)
             return WriteEnd::Failed;
+        const size_t from = at;
         at += static_cast<size_t>(n);
         std::lock_guard<std::mutex> lock(state.m_Mutex);
         state.m_Written += static_cast<uint64_t>(n);
         state.m_AtLineStart = text[at - 1] == '\n';
+        if (says == 0)
+            state.m_WritingLines -= std::count(text.begin() + static_cast<std::ptrdiff_t>(from),
+                                               text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+        state.Counted();
         state.m_Moved.notify_all();
     }
     return WriteEnd::Written;
@@ -235,6 +258,7 @@ void SayLeftOutAtTheEnd(CLogWriter::CState& state)
         state.m_Dropped = 0;
         state.m_AtLineStart = true;
     }
+    state.Counted();
 }
 
 void RunWriter(const std::shared_ptr<CLogWriter::CState>& state)
@@ -254,10 +278,16 @@ void RunWriter(const std::shared_ptr<CLogWriter::CState>& state)
         auto [text, says] = std::move(state->m_Queue.front());
         state->m_Queue.pop_front();
         state->m_Bytes -= text.size();
+        {
+            const int64_t lines = says > 0 ? says : CountLines(text);
+            state->m_QueuedLines -= lines;
+            state->m_WritingLines = lines;
+        }
         lock.unlock();
         size_t at = 0;
-        const WriteEnd end = WriteWhileRead(*state, text, at, isPipe);
+        const WriteEnd end = WriteWhileRead(*state, text, says, at, isPipe);
         lock.lock();
+        state->m_WritingLines = 0;
         if (end != WriteEnd::Written) {
             // What did not reach the reader: the rest of this text, a line
             // cut in its middle included (or the count it said).
@@ -270,6 +300,7 @@ void RunWriter(const std::shared_ptr<CLogWriter::CState>& state)
             state->m_Broken = true;
             state->m_Dropped = 0;
         }
+        state->Counted();
         if (end == WriteEnd::GaveUp) {
             // Nothing more reaches a reader that takes nothing: the queue is
             // left out and counted, and the count said where it is seen.
@@ -281,6 +312,8 @@ void RunWriter(const std::shared_ptr<CLogWriter::CState>& state)
             }
             state->m_Queue.clear();
             state->m_Bytes = 0;
+            state->m_QueuedLines = 0;
+            state->Counted();
             SayLeftOutAtTheEnd(*state);
             state->m_GiveUp.store(false);
             state->m_Moved.notify_all();
@@ -315,6 +348,8 @@ void CLogWriter::Write(const std::string& text)
         const int64_t n = CountLines(lines);
         state.m_Dropped += n;
         state.m_LeftOut += n;
+        if (!state.m_Broken)
+            state.Counted();
         return;
     }
     if (!state.m_Running) {
@@ -367,6 +402,43 @@ void CLogWriter::Finish(std::chrono::milliseconds wait, std::chrono::millisecond
     const std::int64_t gaveUp = now();
     while (state.m_Running && state.m_GiveUp.load() && now() - gaveUp < wait.count())
         state.m_Moved.wait_for(lock, kFinishLook, [&] { return !state.m_Running || !state.m_GiveUp.load(); });
+}
+
+void CLogWriter::SayLeftOutFromSignal()
+{
+    // Only what a signal handler may do: atomics, poll and write.
+    CState& state = *m_State;
+    state.m_GiveUp.store(true);
+    const int64_t lines = state.m_Pending.load();
+    if (lines <= 0)
+        return;
+    // "Velmora: <n> lines of this log were left out here: ..." built by hand.
+    char line[160];
+    size_t at = 0;
+    const auto put = [&line, &at](const char* text) {
+        while (*text && at < sizeof line)
+            line[at++] = *text++;
+    };
+    if (!state.m_EndsLine.load())
+        put("\n");
+    put("Velmora: ");
+    char digits[24];
+    int count = 0;
+    for (int64_t n = lines; n > 0 && count < 24; n /= 10)
+        digits[count++] = static_cast<char>('0' + n % 10);
+    while (count > 0 && at < sizeof line)
+        line[at++] = digits[--count];
+    put(lines == 1 ? " line of this log was" : " lines of this log were");
+    put(" left out here: nobody read the log while they came.\n");
+    // On a pipe the log kept a page free for it; a descriptor that takes
+    // nothing now gets nothing.
+    pollfd out{state.m_Fd, POLLOUT, 0};
+    if (::poll(&out, 1, 0) != 1 || (out.revents & POLLOUT) == 0)
+        return;
+    ssize_t n;
+    do
+        n = ::write(state.m_Fd, line, at);
+    while (n < 0 && errno == EINTR);
 }
 
 void SetLogWaitClock(LogWaitClock clock) { g_WaitClock = clock ? clock : &SteadyMs; }

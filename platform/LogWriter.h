@@ -42,6 +42,11 @@ public:
                 std::chrono::milliseconds limit = std::chrono::milliseconds::max());
     // How many lines were left out since the start.
     int64_t LinesLeftOut() const;
+    // From a signal handler whose end comes at once (an alarm that ends a
+    // shutdown that hangs): the lines not written yet are left out and the
+    // line that counts them goes out where the reader will see it. Async-
+    // signal-safe: it takes no lock and allocates nothing.
+    void SayLeftOutFromSignal();
 
     // "<n> lines of the log were left out: ..."
     static std::string LeftOutLine(int64_t lines);

@@ -34,6 +34,8 @@
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #if defined(QEL_EXIT_PROBE)
@@ -159,7 +161,7 @@ protected:
     return pid;
   }
   long StartProbeIn(QProcess& qel, const char* mode, const std::string& png,
-                    const std::vector<std::pair<QString, QString>>& more) {
+                    const std::vector<std::pair<QString, QString>>& more, const QString& errorFile = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const auto& [name, value] : more)
       env.insert(name, value);
@@ -188,7 +190,9 @@ protected:
       args.prepend(QStringLiteral("--"));
     const QString program = busOfItsOwn.isEmpty() ? args.takeFirst() : busOfItsOwn;
     qel.setProcessEnvironment(env);
-    qel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    qel.setProcessChannelMode(errorFile.isEmpty() ? QProcess::ForwardedErrorChannel : QProcess::SeparateChannels);
+    if (!errorFile.isEmpty())
+      qel.setStandardErrorFile(errorFile);
     // A process group of its own, which EndProbes ends whole.
     qel.setChildProcessModifier([] { ::setpgid(0, 0); });
     qel.start(program, args);
@@ -378,6 +382,52 @@ TEST_F(ProgramExitTest, SigtermKeepsTheSettingsWhenTheShutdownOutlastsItsGrace) 
   End();
   EXPECT_EQ(StoredValue(QStringLiteral("Recent File List/File1")).toStdString(), m_Path)
       << "after SIGTERM and a shutdown that never ended";
+}
+
+// SIGTERM under a log whose reader takes nothing, and a shutdown that
+// outlasts its grace: the alarm that ends it says how many lines of the log
+// were left out, as the last line the reader gets.
+TEST_F(ProgramExitTest, SigtermPastItsGraceCountsTheLogsLinesLeftOut) {
+  WriteSettings();
+  const std::string fifo = m_Root + "/log.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // The reader's end, open first so that the probe's open does not wait;
+  // nothing is read until the program has ended.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  struct Close {
+    int fd;
+    ~Close() { ::close(fd); }
+  } closeReader{reader};
+  const long pid = StartProbeIn(m_Qel, "hang", "", {{QStringLiteral("QEL_PROBE_LOG_LINES"), QStringLiteral("3000")}},
+                                QString::fromStdString(fifo));
+  m_Pid = pid;
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
+  End();
+  std::string log;
+  char bytes[4096];
+  for (ssize_t n; (n = ::read(reader, bytes, sizeof bytes)) > 0;)
+    log.append(bytes, static_cast<size_t>(n));
+  ASSERT_FALSE(log.empty());
+  ASSERT_EQ(log.back(), '\n') << log.substr(log.size() > 300 ? log.size() - 300 : 0);
+  // After the probe's last line (the wrappers of the run may add their own
+  // word of the alarm after it).
+  const size_t lastProbe = log.rfind("exit probe: line ");
+  ASSERT_NE(lastProbe, std::string::npos);
+  const std::string last = log.substr(lastProbe);
+  EXPECT_NE(last.find("lines of this log were left out here"), std::string::npos) << "the log ends: " << last;
+  // What the reader got of the probe's lines and the count add up to them.
+  size_t got = 0;
+  for (size_t at = log.find("exit probe: line "); at != std::string::npos; at = log.find("exit probe: line ", at + 1))
+    if (log.find('\n', at) != std::string::npos)
+      ++got;
+  long long counted = 0;
+  for (size_t at = log.find("Velmora: "); at != std::string::npos; at = log.find("Velmora: ", at + 1))
+    if (log.compare(at, 9, "Velmora: ") == 0 && log.find(" lines of this log were left out", at) ==
+                                                    log.find_first_not_of("0123456789", at + 9))
+      counted += std::atoll(log.c_str() + at + 9);
+  EXPECT_GE(static_cast<long long>(got) + counted, 3000) << got << " lines read, " << counted << " counted";
 }
 
 // SIGTERM while a box of the start waits for its answer (the folder for

@@ -607,7 +607,13 @@ TEST_F(AutomationTest, ALongLivedClientHoldsQelUntilItLeavesTheBus) {
     open.setArguments({Q(m_Recording)});
     const CallResult opened = ResultOf(client.call(open, QDBus::Block, kChildLimitMs));
     ASSERT_TRUE(opened.ok()) << opened.message.toStdString();
-    // Still connected well after its answer: it holds Qel.
+    // More than one call, and still connected well after its answer: it
+    // holds Qel (a caller of one call is a one-shot caller, however long it
+    // stays).
+    QDBusMessage active = QDBusMessage::createMethodCall(kService, QStringLiteral("/Application"),
+                                                         QStringLiteral("Qel.Application"),
+                                                         QStringLiteral("GetActiveDocument"));
+    ASSERT_TRUE(ResultOf(client.call(active, QDBus::Block, kChildLimitMs)).ok());
     QThread::msleep(3000);
     // A single call that comes and goes meanwhile changes nothing.
     int exitCode = 0;

@@ -19,6 +19,11 @@
 #include "tests/support/PlexonFiles.h"
 #include "tests/support/gui/StartedApp.h"
 #include "views/data/DataChildFrame.h"
+#include "views/data/DataView.h"
+#include "widgets/sheets/SheetModel.h"
+#include "document/DocViews.h"
+#include "document/QelDoc.h"
+#include "document/Par.h"
 #include "views/data/FileSumView.h"
 #include "views/graph/QelView.h"
 
@@ -37,6 +42,12 @@
 #include <QTimer>
 #include <QWindow>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QItemSelectionModel>
 #include <QTableView>
 #include <QLineEdit>
 
@@ -1306,6 +1317,22 @@ protected:
                        QVariant::fromValue(QDBusVariant(flag))});
     return Wait(client.asyncCall(call, kEventWaitMs));
   }
+  // Version as a client reads the property.
+  int ReadVersion(QDBusConnection& client) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kService, QStringLiteral("/Application"), QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    call.setArguments({QStringLiteral("Qel.Application"), QStringLiteral("Version")});
+    QDBusPendingCall pending = client.asyncCall(call, kEventWaitMs);
+    QElapsedTimer timer;
+    timer.start();
+    while (!pending.isFinished() && timer.elapsed() < kEventWaitMs)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QDBusMessage reply = pending.reply();
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+      return -1;
+    return qvariant_cast<QDBusVariant>(reply.arguments().front()).variant().toInt();
+  }
   CallResult CallOn(QDBusConnection& client, const QString& method) {
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, QStringLiteral("/Application"), QStringLiteral("Qel.Application"), method);
@@ -1501,7 +1528,12 @@ TEST_F(StartedForAutomationTest, FromTheMomentAUserHasControlEveryBoxShows) {
       {"nobody: started for automation", [] {}, false},
       {"a client wrote CloseAfterScript 0 and works on", [&] { setFlag(0); }, false},
       {"the client let go with it at 0", [&] { ASSERT_TRUE(App(QStringLiteral("Release")).ok()); }, true},
-      {"a client wrote 1 after that", [&] { setFlag(1); }, true},
+      {"a client wrote 1 after that and let go",
+       [&] {
+         setFlag(1);
+         ASSERT_TRUE(App(QStringLiteral("Release")).ok());
+       },
+       true},
       {"a user's second start handed a file", [&] { handOff(cut); }, true, true},
   };
   const std::string saveQuestion = "Save changes to " + title + "?";
@@ -1563,6 +1595,11 @@ TEST_F(StartedForAutomationTest, FromTheMomentAUserHasControlEveryBoxShows) {
     // The next call is answered.
     const CallResult next = App(QStringLiteral("GetActiveDocument"));
     EXPECT_TRUE(next.ok()) << next.error.toStdString() << " " << next.message.toStdString();
+    // A client still connected would keep the next row's boxes in the log
+    // (ASecondClientsReleaseLeavesTheFirstClientsBatchNoBox): once the user
+    // has the program, the client lets go after each call.
+    if (control.user)
+      ASSERT_TRUE(App(QStringLiteral("Release")).ok());
   }
 }
 
@@ -1595,8 +1632,10 @@ TEST_F(StartedForAutomationTest, CloseAfterScriptZeroTakesEffectWhenTheClientLet
 }
 
 // One client lets go with CloseAfterScript at 0 while another still works:
-// the program is the user's. The other client writing 1 and letting go
-// takes nothing back: the boxes still show and the program stays.
+// the program is the user's, but a message raised by neither a call nor the
+// user's input waits in the log while the other client works (a box would
+// hold its next call), and shows once it has gone. The other client writing
+// 1 and letting go takes nothing back: the program stays.
 TEST_F(StartedForAutomationTest, AClientThatWritesOneLaterTakesNothingBackFromTheUser) {
   QDBusConnection other =
       QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("in-process-second-client"));
@@ -1611,9 +1650,15 @@ TEST_F(StartedForAutomationTest, AClientThatWritesOneLaterTakesNothingBackFromTh
   EXPECT_TRUE(m_App->m_Automation->IsUnderUserControl());
   ASSERT_TRUE(SetCloseAfterScript(1, other).ok());
   EXPECT_TRUE(m_App->m_Automation->IsUnderUserControl());
-  QTimer::singleShot(0, [] { ShowMessage("The timer's work failed."); });
-  EXPECT_EQ(ShownTexts(1), std::vector<std::string>{"The timer's work failed."});
+  {
+    CLogCapture capture;
+    QTimer::singleShot(0, [] { ShowMessage("The timer's work failed."); });
+    const std::string log = capture.WaitFor("Velmora: The timer's work failed.\n");
+    EXPECT_NE(log.find("Velmora: The timer's work failed.\n"), std::string::npos) << log;
+  }
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
   ASSERT_TRUE(CallOn(other, QStringLiteral("Release")).ok());
+  EXPECT_EQ(ShownTexts(1), std::vector<std::string>{"The timer's work failed."});
   Settle();
   ASSERT_NE(m_App->MainFrame(), nullptr);
   EXPECT_TRUE(m_App->MainFrame()->isVisible()) << "the user's program closed as its last client let go";
@@ -1717,4 +1762,289 @@ TEST_F(InProcessTest, AFileHandedOverWaitsForTheOpenFileMenuWhoseCloseActsOnTheU
   EXPECT_FALSE(openedUnderTheMenu) << "the handed file opened under the user's open menu";
   EXPECT_FALSE(isOpen(m_Path)) << "File > Close left the document the user was on";
   EXPECT_TRUE(isOpen(handed)) << "File > Close, picked before the file came, closed the handed file";
+}
+
+namespace {
+
+// The user's edits of the data in a clients' document, each as the user's
+// keys reach the main window, and the clients' last release after them.
+class UsersEditTest : public StartedForAutomationTest {
+protected:
+  // The document's Timestamps sheet at the front, its table with the keys.
+  CDataView* TimestampsOf(CQelDoc* doc) {
+    CDataChildFrame* data = nullptr;
+    for (QMdiSubWindow* sub : m_App->MainFrame()->MdiArea()->subWindowList())
+      if (auto* frame = qobject_cast<CDataChildFrame*>(sub); frame && frame->Document() == doc)
+        data = frame;
+    if (!data)
+      return nullptr;
+    m_App->MainFrame()->MdiArea()->setActiveSubWindow(data);
+    data->TabWindow()->setCurrentIndex(1);
+    Settle();
+    auto* sheet = qobject_cast<CDataView*>(data->Sheet(1));
+    if (sheet) {
+      sheet->Table()->setFocus();
+      Settle();
+    }
+    return sheet;
+  }
+  static QModelIndex At(CSheetView* sheet, int row, int col) {
+    return sheet->Model()->index(sheet->Model()->ModelRow(row), col - 1);
+  }
+  // The merge at the last release after the edit: asked about, Cancel
+  // keeps it and the program, and the run is the user's.
+  void ExpectAskedAtTheRelease(CQelDoc* doc) {
+    const std::string question = "Save changes to " + doc->GetTitle() + "?";
+    m_Answer = kAnswerCancel;
+    m_Shown.clear();
+    ASSERT_TRUE(App(QStringLiteral("Release")).ok());
+    EXPECT_EQ(ShownTexts(1), std::vector<std::string>{question});
+    Settle();
+    EXPECT_TRUE(m_App->IsValidDocument(doc)) << "the user's edit was closed unasked";
+    ASSERT_NE(m_App->MainFrame(), nullptr);
+    EXPECT_TRUE(m_App->MainFrame()->isVisible());
+    EXPECT_TRUE(m_App->m_Automation->IsUnderUserControl());
+  }
+};
+
+} // namespace
+
+// A merged document, modified already: the user cuts timestamps in its
+// Timestamps sheet with Ctrl+X. Nothing but values changed; the document is
+// the user's, and the clients' release asks about it.
+TEST_F(UsersEditTest, ACutInTheTimestampsSheetIsAskedAboutAtTheRelease) {
+  CQelDoc* doc = MergeTwo();
+  ASSERT_NE(doc, nullptr);
+  FrameToTheFront();
+  CDataView* sheet = TimestampsOf(doc);
+  ASSERT_NE(sheet, nullptr);
+  CPar* first = doc->m_TimestampVars.empty() ? nullptr : doc->m_TimestampVars.front();
+  ASSERT_NE(first, nullptr);
+  const size_t before = first->m_Timestamps.size();
+  ASSERT_GE(before, 6u);
+  sheet->Table()->selectionModel()->select(QItemSelection(At(sheet, 2, 1), At(sheet, 6, 1)),
+                                           QItemSelectionModel::ClearAndSelect);
+  QTest::keyClick(m_App->MainFrame()->windowHandle(), Qt::Key_X, Qt::ControlModifier);
+  Settle();
+  ASSERT_EQ(first->m_Timestamps.size(), before - 5) << "the cut reached the document";
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
+  ExpectAskedAtTheRelease(doc);
+}
+
+// The same with a value pasted into the sheet (Ctrl+V): a timestamp more.
+TEST_F(UsersEditTest, APasteInAMergedDocumentIsAskedAboutAtTheRelease) {
+  CQelDoc* doc = MergeTwo();
+  ASSERT_NE(doc, nullptr);
+  FrameToTheFront();
+  CDataView* sheet = TimestampsOf(doc);
+  ASSERT_NE(sheet, nullptr);
+  CPar* first = doc->m_TimestampVars.empty() ? nullptr : doc->m_TimestampVars.front();
+  ASSERT_NE(first, nullptr);
+  const size_t before = first->m_Timestamps.size();
+  QApplication::clipboard()->setText(QStringLiteral("1000.5"));
+  sheet->Table()->setCurrentIndex(At(sheet, 2, 1));
+  QTest::keyClick(m_App->MainFrame()->windowHandle(), Qt::Key_V, Qt::ControlModifier);
+  Settle();
+  ASSERT_EQ(first->m_Timestamps.size(), before + 1) << "the paste reached the document";
+  ExpectAskedAtTheRelease(doc);
+}
+
+// What changes the clients' document without the user's input leaves it
+// theirs: an online fetch's notice from a timer while the user clicks
+// elsewhere, and one that runs inside an event loop the user's click opened
+// (a dialog's). The release closes it unasked and ends the run.
+TEST_F(UsersEditTest, AFetchWhileTheUserClicksElsewhereLeavesTheDocumentTheClients) {
+  CQelDoc* doc = MergeTwo();
+  ASSERT_NE(doc, nullptr);
+  FrameToTheFront();
+  const auto fetch = [this, doc] {
+    if (!m_App->IsValidDocument(doc))
+      return;
+    doc->SetModifiedFlag(true);
+    doc->UpdateAllViews(nullptr, HINT_VALUES_CHANGED);
+  };
+  bool fetched = false;
+  QTimer fetchTimer;
+  fetchTimer.setSingleShot(true);
+  QObject::connect(&fetchTimer, &QTimer::timeout, [&] {
+    fetch();
+    fetched = true;
+  });
+  fetchTimer.start(1);
+  QTest::mouseClick(m_App->MainFrame()->windowHandle(), Qt::LeftButton, {}, m_App->MainFrame()->rect().center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fetched; }, kEventWaitMs));
+  // A click that opens a loop of its own, in which a fetch comes.
+  struct CLoopOnClick : QObject {
+    std::function<void()> m_Fetch;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() != QEvent::MouseButtonPress || !e->spontaneous() || !m_Fetch)
+        return false;
+      const std::function<void()> work = std::move(m_Fetch);
+      m_Fetch = {};
+      // A fetch comes by its timer, as the online link's does.
+      QEventLoop loop;
+      QTimer timer;
+      timer.setSingleShot(true);
+      QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        work();
+        loop.quit();
+      });
+      timer.start(1);
+      loop.exec();
+      return false;
+    }
+  } loopOnClick;
+  loopOnClick.m_Fetch = fetch;
+  m_App->MainFrame()->windowHandle()->installEventFilter(&loopOnClick);
+  QTest::mouseClick(m_App->MainFrame()->windowHandle(), Qt::LeftButton, {}, m_App->MainFrame()->rect().center());
+  m_App->MainFrame()->windowHandle()->removeEventFilter(&loopOnClick);
+  ASSERT_FALSE(loopOnClick.m_Fetch) << "the click's loop did not run";
+  EXPECT_EQ(m_App->OwnerOf(doc), EDocOwner::Clients);
+  ASSERT_TRUE(App(QStringLiteral("Release")).ok());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !m_App->MainFrame()->isVisible(); }, kEventWaitMs))
+      << "the clients' document held the run";
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
+}
+
+// The window manager's close (the title bar's close box, Alt+F4) while a
+// client holds the run is the user's input: the save question of the
+// merged document shows, as at File > Exit, and Cancel keeps the program.
+TEST_F(StartedForAutomationTest, TheWindowsCloseBoxAsksAsFileExitDoes) {
+  CQelDoc* doc = MergeTwo();
+  ASSERT_NE(doc, nullptr);
+  FrameToTheFront();
+  m_Answer = kAnswerCancel;
+  QCloseEvent close;
+  QSpontaneKeyEvent::setSpontaneous(&close);
+  qApp->notify(m_App->MainFrame()->windowHandle(), &close);
+  EXPECT_EQ(ShownTexts(1), std::vector<std::string>{"Save changes to " + doc->GetTitle() + "?"});
+  EXPECT_TRUE(m_App->IsValidDocument(doc));
+  ASSERT_NE(m_App->MainFrame(), nullptr);
+  EXPECT_TRUE(m_App->MainFrame()->isVisible());
+  // The user's own end: the run is not the user's by it.
+  EXPECT_FALSE(m_App->m_Automation->IsUnderUserControl());
+  const CallResult next = App(QStringLiteral("GetActiveDocument"));
+  EXPECT_TRUE(next.ok()) << next.error.toStdString() << " " << next.message.toStdString();
+}
+
+// Keys the user pressed during a computation are carried out when it has
+// returned, and are the user's then: what they raise shows, in a run a
+// client holds, as it would have at once.
+TEST_F(StartedForAutomationTest, KeysHeldDuringAComputationKeepTheirOriginWhenCarriedOut) {
+  FrameToTheFront();
+  const QString text = QStringLiteral("The command of the held key.");
+  // The key's own command, on the window that has the focus.
+  struct CCommandKey : QObject {
+    QString m_Text;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F11) {
+        ShowMessage("%s", m_Text.toStdString().c_str());
+        return true;
+      }
+      return false;
+    }
+  } command;
+  command.m_Text = text;
+  qApp->installEventFilter(&command);
+  struct Remove {
+    QObject* filter;
+    ~Remove() { qApp->removeEventFilter(filter); }
+  } remove{&command};
+  {
+    CLogCapture capture;
+    // A computation pumps the events; the key comes meanwhile and is held.
+    bool pressed = false;
+    m_App->BeginBusy();
+    QTimer::singleShot(0, [&] {
+      QTest::keyClick(m_App->MainFrame()->windowHandle(), Qt::Key_F11);
+      pressed = true;
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (!pressed && waited.elapsed() < kEventWaitMs)
+      m_App->PumpMessages();
+    EXPECT_TRUE(m_Shown.empty()) << "the key was not held: " << m_Shown.front().text;
+    m_App->EndBusy();
+    QElapsedTimer shown;
+    shown.start();
+    while (m_Shown.empty() && capture.Text().find(text.toStdString()) == std::string::npos &&
+           shown.elapsed() < kEventWaitMs)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(capture.Text().find(text.toStdString()), std::string::npos) << "the held key's message went to the log";
+  }
+  EXPECT_EQ(ShownTexts(1), std::vector<std::string>{text.toStdString()});
+}
+
+// Two clients over the bus: A writes CloseAfterScript 0 and works on; B,
+// which never wrote it, reads Version and lets go. B's release leaves the
+// run to the user, but A's batch meets no box: a message raised by neither
+// a call nor the user's input goes to the log while A is connected, A's
+// next call is answered, and the message shows once A has gone too.
+TEST_F(StartedForAutomationTest, ASecondClientsReleaseLeavesTheFirstClientsBatchNoBox) {
+  QDBusConnection other =
+      QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("in-process-client-b"));
+  ASSERT_TRUE(other.isConnected());
+  struct Disconnect {
+    ~Disconnect() { QDBusConnection::disconnectFromBus(QStringLiteral("in-process-client-b")); }
+  } disconnect;
+  ASSERT_TRUE(SetCloseAfterScript(0, *m_Client).ok());
+  EXPECT_EQ(App(QStringLiteral("GetActiveDocument")).error, QStringLiteral("Qel.Error.Code1025"));
+  EXPECT_EQ(ReadVersion(other), 3266);
+  ASSERT_TRUE(CallOn(other, QStringLiteral("Release")).ok());
+  Settle();
+  const std::string stopped = "The analysis stopped: Not enough memory.";
+  {
+    CLogCapture capture;
+    QTimer::singleShot(0, [&] { ShowMessage("%s", stopped.c_str()); });
+    const std::string log = capture.WaitFor("Velmora: " + stopped + "\n");
+    EXPECT_NE(log.find("Velmora: " + stopped + "\n"), std::string::npos) << log;
+    // A's batch goes on, answered.
+    const CallResult next = App(QStringLiteral("GetActiveDocument"));
+    EXPECT_EQ(next.error, QStringLiteral("Qel.Error.Code1025")) << next.message.toStdString();
+  }
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  // A lets go: the program stays for the user, who reads the message now.
+  ASSERT_TRUE(App(QStringLiteral("Release")).ok());
+  EXPECT_EQ(ShownTexts(1), std::vector<std::string>{stopped});
+  Settle();
+  ASSERT_NE(m_App->MainFrame(), nullptr);
+  EXPECT_TRUE(m_App->MainFrame()->isVisible());
+}
+
+// The same with a one-shot caller: one call, on the bus after its
+// answer until Qel has looked at it (as a gdbus call that lingers on a
+// loaded machine), then gone. It held nothing and read nothing: A's batch
+// meets no box, and the run is nobody's until A lets go.
+TEST_F(StartedForAutomationTest, AOneShotCallerThatLingersLeavesTheFirstClientsBatchNoBox) {
+  ASSERT_TRUE(SetCloseAfterScript(0, *m_Client).ok());
+  EXPECT_EQ(App(QStringLiteral("GetActiveDocument")).error, QStringLiteral("Qel.Error.Code1025"));
+  {
+    QDBusConnection oneShot =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("in-process-one-shot"));
+    ASSERT_TRUE(oneShot.isConnected());
+    const QString name = oneShot.baseService();
+    bool lookedAt = false;
+    const QMetaObject::Connection looked = QObject::connect(
+        m_App->m_Automation.get(), &CAutomationServer::CallerLookedAt,
+        [&](const QString& caller) { lookedAt = lookedAt || caller == name; });
+    EXPECT_EQ(CallOn(oneShot, QStringLiteral("GetActiveDocument")).error, QStringLiteral("Qel.Error.Code1025"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lookedAt; }, kEventWaitMs)) << "Qel never looked at the caller";
+    QObject::disconnect(looked);
+  }
+  QDBusConnection::disconnectFromBus(QStringLiteral("in-process-one-shot"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m_App->m_Automation->ClientCount() == 1; }, kEventWaitMs))
+      << "the one-shot caller's leaving never reached Qel";
+  EXPECT_FALSE(m_App->m_Automation->IsUnderUserControl());
+  const std::string stopped = "The analysis stopped: Not enough memory.";
+  {
+    CLogCapture capture;
+    QTimer::singleShot(0, [&] { ShowMessage("%s", stopped.c_str()); });
+    const std::string log = capture.WaitFor("Velmora: " + stopped + "\n");
+    EXPECT_NE(log.find("Velmora: " + stopped + "\n"), std::string::npos) << log;
+    const CallResult next = App(QStringLiteral("GetActiveDocument"));
+    EXPECT_EQ(next.error, QStringLiteral("Qel.Error.Code1025")) << next.message.toStdString();
+  }
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }

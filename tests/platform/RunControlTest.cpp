@@ -12,7 +12,11 @@
 namespace {
 
 enum class FlagHistory { One, Zero, ZeroThenOne };
-enum class Clients { None, One, Two, OneDies };
+// The clients, and where they stand when the message comes: none; one that
+// works; two that work; two, the first of which let go (the other still
+// works); two, one of which died; one that works beside a one-shot caller
+// that made one call and left.
+enum class Clients { None, One, Two, TwoFirstLetGo, OneDies, OneShotBeside };
 enum class UserInput { None, OpenedAFile, ChangedAClientsDocument, MadeADocument };
 
 const char* Name(ERunMode v)
@@ -39,7 +43,9 @@ const char* Name(Clients v)
     case Clients::None: return "no client";
     case Clients::One: return "one client";
     case Clients::Two: return "two clients";
+    case Clients::TwoFirstLetGo: return "two clients, the first let go";
     case Clients::OneDies: return "two clients, one dies";
+    case Clients::OneShotBeside: return "one client and a one-shot caller that left";
     }
     return "?";
 }
@@ -57,6 +63,7 @@ const char* Name(EMessageOrigin v)
 {
     switch (v) {
     case EMessageOrigin::ClientCall: return "a client's call";
+    case EMessageOrigin::EditorRun: return "the editor's script";
     case EMessageOrigin::UserInput: return "the user's input";
     case EMessageOrigin::Neither: return "neither";
     }
@@ -70,6 +77,17 @@ const char* Name(ERunEnd v)
     case ERunEnd::Sigterm: return "SIGTERM";
     case ERunEnd::Sigint: return "SIGINT";
     case ERunEnd::FileExit: return "File > Exit";
+    }
+    return "?";
+}
+const char* Name(EMessageRoute v)
+{
+    switch (v) {
+    case EMessageRoute::CallAnswer: return "call's answer";
+    case EMessageRoute::EditorOutput: return "editor's output";
+    case EMessageRoute::Box: return "box";
+    case EMessageRoute::Log: return "log";
+    case EMessageRoute::LogThenBox: return "log, box once the clients have gone";
     }
     return "?";
 }
@@ -102,7 +120,7 @@ struct Outcome {
 
 std::string Describe(const Outcome& o)
 {
-    std::string s = o.route == EMessageRoute::Box ? "box" : o.route == EMessageRoute::Log ? "log" : "call's answer";
+    std::string s = Name(o.route);
     s += "; unasked:";
     for (const std::string& d : o.closedUnasked)
         s += " " + d;
@@ -125,76 +143,115 @@ std::vector<Document> Documents(const Row& row)
     return docs;
 }
 
-// The run driven through its transitions as the application drives them,
-// and the decisions asked of it.
+// Clients connected when the message comes.
+int ConnectedAtTheMessage(Clients clients)
+{
+    switch (clients) {
+    case Clients::None: return 0;
+    case Clients::Two: return 2;
+    case Clients::One:
+    case Clients::TwoFirstLetGo:
+    case Clients::OneDies:
+    case Clients::OneShotBeside: return 1;
+    }
+    return 0;
+}
+
+// The run driven through its transitions as the automation server and the
+// windows drive them, its documents closed by the application's own close
+// order, and the decisions asked of it.
 Outcome Drive(const Row& row)
 {
     CRunControl control(row.mode);
-    const bool clients = row.clients != Clients::None;
-    if (clients) {
+    // Only a run started for automation counts its callers.
+    const bool counted = row.mode != ERunMode::Plain;
+    const int callers = row.clients == Clients::None ? 0 : row.clients == Clients::One ? 1 : 2;
+    if (counted)
+        for (int i = 0; i < callers; ++i)
+            control.ClientCame();
+    if (row.clients != Clients::None) {
         control.WriteCloseAfterScript(row.flag == FlagHistory::One ? 1 : 0);
         if (row.flag == FlagHistory::ZeroThenOne)
             control.WriteCloseAfterScript(1);
     }
-    // The second client dies while the first one still holds the run.
-    if (row.clients == Clients::OneDies)
-        control.ClientLetGo(false);
+    switch (row.clients) {
+    // The second client dies, or lets go, while the first one still works.
+    case Clients::OneDies:
+    case Clients::TwoFirstLetGo: control.ClientLetGo(counted); break;
+    // A caller that made one call and left holds nothing and reads nothing.
+    case Clients::OneShotBeside:
+        if (counted)
+            control.CallerLeft();
+        break;
+    default: break;
+    }
     Outcome out;
     out.route = RouteOf(control, row.origin);
     const std::vector<Document> docs = Documents(row);
-    bool ends = false;
     switch (row.end) {
     case ERunEnd::LastClientReleased:
-    case ERunEnd::LastClientDied:
+    case ERunEnd::LastClientDied: {
         // Without a client, the grace after the last call lets go as a
         // release does; with two, the first release is not the last.
         if (row.clients == Clients::Two)
-            control.ClientLetGo(false);
-        ends = control.ClientLetGo(true);
-        if (ends)
-            control.SetClosingForClients(true);
+            control.ClientLetGo(counted);
+        const bool closes = row.clients == Clients::None ? control.GraceOver() : control.ClientLetGo(counted);
+        if (closes)
+            control.EndBegins(row.end);
         break;
+    }
     case ERunEnd::Sigterm:
     case ERunEnd::Sigint:
-    case ERunEnd::FileExit:
-        ends = EndsRun(control, row.end);
-        break;
+    case ERunEnd::FileExit: control.EndBegins(row.end); break;
     }
-    if (ends) {
-        // The clients' documents first, as the windows close in their order.
-        for (const Document& d : docs) {
-            switch (DocumentAtEnd(control, row.end, d.owner)) {
-            case EDocAtEnd::ClosesUnasked: out.closedUnasked.push_back(d.name); break;
-            case EDocAtEnd::Asked:
-                if (control.ClosingForClients())
-                    control.UserAsked();
-                out.asked.push_back(d.name);
-                break;
-            case EDocAtEnd::Stays: break;
-            }
-        }
+    if (control.Ending()) {
+        out.ends = EndsRun(control, *control.Ending());
+        std::vector<EDocOwner> owners;
+        for (const Document& d : docs)
+            owners.push_back(d.owner);
+        std::vector<bool> asked(docs.size(), false);
+        CloseDocumentsAtEnd(control, owners, [&](size_t i) {
+            asked[i] = true;
+            return true;
+        });
+        for (size_t i = 0; i < docs.size(); ++i)
+            (asked[i] ? out.asked : out.closedUnasked).push_back(docs[i].name);
     }
-    out.ends = ends;
     out.usersAfter = control.UserHasControl();
     return out;
+}
+
+// The flag as the last release reads it.
+int FlagAtRelease(const Row& row)
+{
+    return row.flag == FlagHistory::One || row.clients == Clients::None ? 1 : row.flag == FlagHistory::Zero ? 0 : 1;
 }
 
 // What the row must give, said rule by rule.
 Outcome Expected(const Row& row)
 {
     const bool automation = row.mode != ERunMode::Plain;
-    const bool clients = row.clients != Clients::None;
-    const int flagAtRelease = row.flag == FlagHistory::One || !clients ? 1 : row.flag == FlagHistory::Zero ? 0 : 1;
-    // The flag takes effect at a release: a client that dies with the flag
-    // at 0 leaves the run to the user before the message comes; a write
-    // alone changes nothing.
-    bool users = !automation || (row.clients == Clients::OneDies && flagAtRelease == 0);
+    const int flagAtRelease = FlagAtRelease(row);
+    // The flag takes effect at a release: a client that dies or lets go
+    // with the flag at 0 leaves the run to the user before the message
+    // comes; a write alone, or a one-shot caller's leaving, changes nothing.
+    const bool letGoBefore = row.clients == Clients::OneDies || row.clients == Clients::TwoFirstLetGo;
+    bool users = !automation || (letGoBefore && flagAtRelease == 0);
     Outcome out;
-    // A client's call answers with what it met; what the user's own input
-    // raised shows; the rest shows only where a user has the run.
-    out.route = row.origin == EMessageOrigin::ClientCall ? EMessageRoute::CallAnswer
-                : row.origin == EMessageOrigin::UserInput || users ? EMessageRoute::Box
-                                                                    : EMessageRoute::Log;
+    // A client's call answers with what it met, an editor's script has it
+    // in its output; what the user's own input raised shows; the rest shows
+    // only where a user has the run, and while a client of a run started for
+    // automation still works in it only once the clients have gone.
+    switch (row.origin) {
+    case EMessageOrigin::ClientCall: out.route = EMessageRoute::CallAnswer; break;
+    case EMessageOrigin::EditorRun: out.route = EMessageRoute::EditorOutput; break;
+    case EMessageOrigin::UserInput: out.route = EMessageRoute::Box; break;
+    case EMessageOrigin::Neither:
+        out.route = !users                                                        ? EMessageRoute::Log
+                    : automation && ConnectedAtTheMessage(row.clients) > 0 ? EMessageRoute::LogThenBox
+                                                                                  : EMessageRoute::Box;
+        break;
+    }
     const std::vector<Document> docs = Documents(row);
     if (row.end == ERunEnd::Sigterm || row.end == ERunEnd::Sigint) {
         out.ends = true;
@@ -227,27 +284,88 @@ Outcome Expected(const Row& row)
     return out;
 }
 
+// The rows where the answer changed when the connected clients became a
+// column: a message raised by neither a call nor the user's input, in a run
+// started for automation that the user has while a client still works in
+// it, waits in the log for the clients to go instead of a box that would
+// hold the client's next call. (And the editor's script, a route of its
+// own that the message routing always had beside the table.)
+bool ChangedByTheClientsColumn(const Row& row, const Outcome& now)
+{
+    return row.origin == EMessageOrigin::Neither && now.route == EMessageRoute::LogThenBox;
+}
+
 } // namespace
 
 TEST(RunControl, EveryCombinationFollowsTheRules)
 {
+    int changed = 0;
+    int rows = 0;
     for (ERunMode mode : {ERunMode::Plain, ERunMode::Automation, ERunMode::Embedding})
         for (FlagHistory flag : {FlagHistory::One, FlagHistory::Zero, FlagHistory::ZeroThenOne})
-            for (Clients clients : {Clients::None, Clients::One, Clients::Two, Clients::OneDies})
+            for (Clients clients : {Clients::None, Clients::One, Clients::Two, Clients::TwoFirstLetGo,
+                                    Clients::OneDies, Clients::OneShotBeside})
                 for (UserInput input : {UserInput::None, UserInput::OpenedAFile, UserInput::ChangedAClientsDocument,
                                         UserInput::MadeADocument})
-                    for (EMessageOrigin origin :
-                         {EMessageOrigin::ClientCall, EMessageOrigin::UserInput, EMessageOrigin::Neither})
+                    for (EMessageOrigin origin : {EMessageOrigin::ClientCall, EMessageOrigin::EditorRun,
+                                                  EMessageOrigin::UserInput, EMessageOrigin::Neither})
                         for (ERunEnd end : {ERunEnd::LastClientReleased, ERunEnd::LastClientDied, ERunEnd::Sigterm,
                                             ERunEnd::Sigint, ERunEnd::FileExit}) {
                             const Row row{mode, flag, clients, input, origin, end};
                             const Outcome got = Drive(row);
                             const Outcome want = Expected(row);
+                            ++rows;
+                            changed += ChangedByTheClientsColumn(row, want) ? 1 : 0;
                             EXPECT_EQ(got, want) << Name(mode) << ", " << Name(flag) << ", " << Name(clients) << ", "
                                                  << Name(input) << ", a message from " << Name(origin) << ", ended by "
                                                  << Name(end) << ": got " << Describe(got) << ", want "
                                                  << Describe(want);
                         }
+    RecordProperty("rows", rows);
+    RecordProperty("rows_changed_by_the_clients_column", changed);
+}
+
+// The route alone over every state a run reaches: who has control, how many
+// clients are connected (the column), where the message came from.
+TEST(RunControl, TheRouteTableHasTheConnectedClientsAsAColumn)
+{
+    struct Case {
+        ERunMode mode;
+        bool users;
+        int connected;
+        EMessageOrigin origin;
+        EMessageRoute want;
+    };
+    std::vector<Case> cases;
+    for (ERunMode mode : {ERunMode::Plain, ERunMode::Automation})
+        for (bool users : {false, true})
+            for (int connected : {0, 1, 2})
+                for (EMessageOrigin origin : {EMessageOrigin::ClientCall, EMessageOrigin::EditorRun,
+                                              EMessageOrigin::UserInput, EMessageOrigin::Neither}) {
+                    if (mode == ERunMode::Plain && !users)
+                        continue; // a plain run is the user's from its start
+                    EMessageRoute want = EMessageRoute::Box;
+                    if (origin == EMessageOrigin::ClientCall)
+                        want = EMessageRoute::CallAnswer;
+                    else if (origin == EMessageOrigin::EditorRun)
+                        want = EMessageRoute::EditorOutput;
+                    else if (origin == EMessageOrigin::Neither && !users)
+                        want = EMessageRoute::Log;
+                    else if (origin == EMessageOrigin::Neither && mode != ERunMode::Plain && connected > 0)
+                        want = EMessageRoute::LogThenBox;
+                    cases.push_back({mode, users, connected, origin, want});
+                }
+    for (const Case& c : cases) {
+        CRunControl control(c.mode);
+        for (int i = 0; i < c.connected; ++i)
+            control.ClientCame();
+        if (c.users)
+            control.HandOff();
+        EXPECT_EQ(control.ClientsConnected(), c.connected);
+        EXPECT_EQ(RouteOf(control, c.origin), c.want)
+            << Name(c.mode) << (c.users ? ", the user's" : ", nobody's") << ", " << c.connected
+            << " connected, from " << Name(c.origin) << ": got " << Name(RouteOf(control, c.origin));
+    }
 }
 
 // The rows the findings name, each spelled out.
@@ -270,6 +388,18 @@ TEST(RunControl, TheNamedCasesHold)
          {ERunMode::Automation, FlagHistory::Zero, Clients::One, UserInput::None, EMessageOrigin::Neither,
           ERunEnd::LastClientReleased},
          {EMessageRoute::Log, {}, {}, false, true}},
+        // A wrote 0 and works on; B, which never wrote it, let go: the run is
+        // the user's, but A's next call meets no box (before the column: a
+        // box held it).
+        {"a second client's release while the first works on",
+         {ERunMode::Automation, FlagHistory::Zero, Clients::TwoFirstLetGo, UserInput::None, EMessageOrigin::Neither,
+          ERunEnd::LastClientReleased},
+         {EMessageRoute::LogThenBox, {}, {}, false, true}},
+        // A one-shot caller that left read nothing: the run is nobody's still.
+        {"a one-shot caller left while a client works",
+         {ERunMode::Automation, FlagHistory::Zero, Clients::OneShotBeside, UserInput::None, EMessageOrigin::Neither,
+          ERunEnd::LastClientReleased},
+         {EMessageRoute::Log, {}, {}, false, true}},
         // The document the user changed is asked about, and the asking makes
         // the run the user's.
         {"the user renamed a variable of the merge, then the release",
@@ -280,12 +410,14 @@ TEST(RunControl, TheNamedCasesHold)
          {ERunMode::Automation, FlagHistory::One, Clients::One, UserInput::MadeADocument, EMessageOrigin::Neither,
           ERunEnd::LastClientReleased},
          {EMessageRoute::Log, {"merged"}, {"new"}, true, true}},
-        // One client of two left the run to the user as it died.
+        // One client of two left the run to the user as it died; the other
+        // still works in it.
         {"a client died with the flag at 0",
          {ERunMode::Embedding, FlagHistory::Zero, Clients::OneDies, UserInput::None, EMessageOrigin::Neither,
           ERunEnd::LastClientReleased},
-         {EMessageRoute::Box, {}, {}, false, true}},
-        // The user's own File > Exit while a client holds the run.
+         {EMessageRoute::LogThenBox, {}, {}, false, true}},
+        // The user's own File > Exit (or the close box) while a client holds
+        // the run.
         {"File > Exit with the merged document",
          {ERunMode::Automation, FlagHistory::One, Clients::One, UserInput::None, EMessageOrigin::UserInput,
           ERunEnd::FileExit},
@@ -310,6 +442,7 @@ TEST(RunControl, TheNamedCasesHold)
 TEST(RunControl, TheUsersRunStaysTheUsers)
 {
     CRunControl control(ERunMode::Automation);
+    control.ClientCame();
     EXPECT_FALSE(control.UserHasControl());
     control.WriteCloseAfterScript(0);
     EXPECT_FALSE(control.UserHasControl());
@@ -317,23 +450,51 @@ TEST(RunControl, TheUsersRunStaysTheUsers)
     control.HandOff();
     EXPECT_TRUE(control.UserHasControl());
     control.WriteCloseAfterScript(1);
-    EXPECT_FALSE(control.ClientLetGo(true));
+    EXPECT_FALSE(control.ClientLetGo());
     EXPECT_TRUE(control.UserHasControl());
     EXPECT_EQ(RouteOf(control, EMessageOrigin::Neither), EMessageRoute::Box);
 
     // One client let go with the flag at 0; the other writes 1 and lets go.
     CRunControl two(ERunMode::Automation);
+    two.ClientCame();
+    two.ClientCame();
     two.WriteCloseAfterScript(0);
-    EXPECT_FALSE(two.ClientLetGo(false));
+    EXPECT_FALSE(two.ClientLetGo());
     EXPECT_TRUE(two.UserHasControl());
+    EXPECT_EQ(RouteOf(two, EMessageOrigin::Neither), EMessageRoute::LogThenBox);
     two.WriteCloseAfterScript(1);
     EXPECT_TRUE(two.UserHasControl());
-    EXPECT_FALSE(two.ClientLetGo(true));
+    EXPECT_FALSE(two.ClientLetGo());
     EXPECT_TRUE(two.UserHasControl());
+    EXPECT_EQ(RouteOf(two, EMessageOrigin::Neither), EMessageRoute::Box);
 
+    // The question put as the run closes for its clients leaves it to the
+    // user; one put at the user's own File > Exit does not.
     CRunControl asked(ERunMode::Embedding);
-    EXPECT_TRUE(asked.ClientLetGo(true));
-    asked.UserAsked();
+    asked.ClientCame();
+    EXPECT_TRUE(asked.ClientLetGo());
+    asked.EndBegins(ERunEnd::LastClientReleased);
+    EXPECT_FALSE(CloseDocumentsAtEnd(asked, {EDocOwner::User}, [](size_t) { return false; }));
+    asked.EndCancelled();
     EXPECT_TRUE(asked.UserHasControl());
     EXPECT_FALSE(EndsRun(asked, ERunEnd::LastClientReleased));
+
+    CRunControl exits(ERunMode::Automation);
+    exits.EndBegins(ERunEnd::FileExit);
+    EXPECT_TRUE(CloseDocumentsAtEnd(exits, {EDocOwner::Clients}, [](size_t) { return true; }));
+    EXPECT_FALSE(exits.UserHasControl());
+}
+
+// A signal that comes while the close order asks closes the rest unasked.
+TEST(RunControl, ASignalDuringTheCloseOrderClosesTheRestUnasked)
+{
+    CRunControl control(ERunMode::Automation);
+    control.EndBegins(ERunEnd::FileExit);
+    std::vector<size_t> asked;
+    EXPECT_TRUE(CloseDocumentsAtEnd(control, {EDocOwner::User, EDocOwner::User, EDocOwner::Clients}, [&](size_t i) {
+        asked.push_back(i);
+        control.EndBegins(ERunEnd::Sigterm);
+        return true;
+    }));
+    EXPECT_EQ(asked, std::vector<size_t>{0});
 }

@@ -12,6 +12,7 @@
 //   settings file then, and at the end kills the program.
 //   "hang": the main window's close never returns, as a shutdown that the
 //   load of the machine holds past its grace; the test then sends SIGTERM.
+//   QEL_PROBE_LOG_LINES lines go to the log before "ready".
 //   "startbox": "ready" comes as soon as a box of the start (before the main
 //   window) waits for its answer; the test then sends SIGTERM.
 // "ready <pid>" on standard output tells the test that the state is reached.
@@ -29,6 +30,7 @@
 #include "tests/gui_app/probe/OptionDialogs.h"
 #include "tests/support/EventWait.h"
 #include "document/QelDoc.h"
+#include "platform/LogWriter.h"
 #include "viewers/oned/OneDView.h"
 #include "views/graph/QelView.h"
 
@@ -400,6 +402,11 @@ void Drive(CQelApp& app) {
   }
   if (mode == "hang") {
     frame->installEventFilter(new CHangOnClose(frame));
+    // Lines for the log first, more than a reader that takes nothing leaves
+    // room for (QEL_PROBE_LOG_LINES).
+    if (const char* lines = std::getenv("QEL_PROBE_LOG_LINES"))
+      for (int i = 0, n = std::atoi(lines); i < n; ++i)
+        ProgramLog().Write("exit probe: line " + std::to_string(i) + " " + std::string(180, 'x'));
     ready();
     return;
   }
