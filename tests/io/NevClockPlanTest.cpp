@@ -1059,6 +1059,29 @@ TEST_F(NevClockTruthTest, PacketsLeftLowThatLandInAPauseLeaveOneClock)
     }
 }
 
+// Where a restart may be missed in the middle of a file, the data report
+// names the recording left in the clock before, not only the run out of
+// order: a recording of 10 s at 1,000 packets a second, the clock restarting
+// to 9 s, the next recording at 300 a second up to where the first ended,
+// then 1,000 a second (read as one channel's packets written late among the
+// others').
+TEST_F(NevClockTruthTest, ARestartMissedMidFileNamesTheRecordingLeftInTheClockBefore)
+{
+    std::mt19937 random(155);
+    const Packets first = nevtruth::Part(random, 10000, 1000, 0.001);
+    Packets second = nevtruth::Part(random, 300, 300, 9.0);
+    const Packets denser = nevtruth::Part(random, 3000, 1000, second.back().stamp / double(kSecond) + 0.001);
+    second.insert(second.end(), denser.begin(), denser.end());
+    const Reading r = Read(Recordings({first, second}).bytes);
+    EXPECT_EQ(r.report.find("restarts"), std::string::npos) << r.report;
+    EXPECT_NE(r.report.find("Packets 10001 to "), std::string::npos) << r.report;
+    EXPECT_NE(r.report.find("The 3300 packets from packet 10001 to the end of the file stay in the clock of the "
+                            "packets before packet 10001; had the clock restarted there, they would be a recording "
+                            "of their own."),
+              std::string::npos)
+        << r.report;
+}
+
 // Cases one step from the rules for a restart inside a late block and for
 // runs left low in place: a zeroed packet long before a real restart is no
 // new recording's first packet (the packets between it and the restart are

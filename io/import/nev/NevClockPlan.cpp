@@ -617,6 +617,12 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
                 // of their own.
                 plan.m_Odd.back().m_EndsTheFile = true;
                 plan.m_Odd.back().m_FollowingFrom = packet(k);
+            } else if (run.m_Ends == NevLowRun::Ends::AtLevel && run.m_Count > 1 && run.m_FromRun &&
+                       !run.m_InAGap && !run.m_DamagedLow) {
+                // Its own sequence went on past the level among the part's
+                // packets: had the clock restarted at it, the run and the
+                // packets after it would be a recording of their own.
+                plan.m_Odd.back().m_FollowingFrom = packet(k);
             }
             k = j;
             continue;

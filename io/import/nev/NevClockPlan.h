@@ -56,8 +56,9 @@ struct NevOddRun {
     // m_FollowingFrom (a packet, from 0): m_Following of them, up to the next
     // restart or the end of the file. m_EndsTheFile: the run itself, the file
     // ending before it comes back to where it was; else the packets after
-    // the run (it was a recording's last packets, had the clock restarted
-    // after it). 0: none.
+    // early ones (a recording's last packets, had the clock restarted after
+    // them), or a run whose own sequence went on past the level among the
+    // part's packets and the packets after it. 0: none.
     int64_t m_Following = 0;
     int64_t m_FollowingFrom = -1;
     bool m_ToTheEnd = false; // they go on to the end of the file
