@@ -86,9 +86,10 @@ bool NevRunComesBack(const NevLowRun& r)
     if (r.m_Ends != NevLowRun::Ends::AtLevel)
         return false;
     // One channel's packets a writer held stand nearer the level than where
-    // the part began; a new recording that passes the level from where its
-    // clock started again is a restart, however its density drifts.
-    if (!r.m_InAGap && r.m_FromLevel && r.m_AfterDenser && r.m_NearerLevel)
+    // the part began, or are sparser than the part; a new recording of the
+    // part's density that passes the level from where its clock started
+    // again is a restart, however its density drifts.
+    if (!r.m_InAGap && r.m_FromLevel && r.m_AfterDenser && (r.m_NearerLevel || !r.m_PartsDensity))
         return true;
     // A run apart from its part fits back in place where packets left low
     // stand: nearer the level than where the part began.
