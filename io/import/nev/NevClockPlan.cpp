@@ -387,12 +387,13 @@ NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const
         run.m_NearRun = s(j) - top <= jitter + kWideSteps * std::max(partStep, runStep);
     }
     // (Coming back to the level, it ends an ordinary step of its own below
-    // the part's first packet, as sparse packets stand, and the part's later
-    // packets, written before it, stand above its first; at the end of the
-    // file, one step.)
+    // the part's first packet, as sparse packets stand, the part's later
+    // packets, written before it, stand above its first, and the packet after
+    // it goes on from them, at the level or above; at the end of the file,
+    // one step.)
     run.m_LeadsPart = run.m_InAGap && partsDensity && top <= part.m_First &&
                       part.m_First - top <= jitter + (back ? kOrdinarySteps : 1) * runStep &&
-                      (back ? level > part.m_First + jitter : j == m && level - top <= scale.latest);
+                      (back ? level > part.m_First + jitter && s(j) >= level : j == m && level - top <= scale.latest);
     // Below the part's first packet for more than a short run, or in a
     // pause of a dense part: where no packet of the part can have come
     // from. (Among the part's packets, a run of any length may be packets

@@ -149,8 +149,9 @@ struct NevLowRun {
     // The part's own first packets, written late (after the part's later
     // ones): in a gap of the part, of its density, it ends at most an
     // ordinary step of its own (and the jitter) below the part's first
-    // packet, and the file comes back to the level after it, the part's
-    // later packets standing above its first (or, within one of its mean
+    // packet, and the file comes back to the level after it (at the level
+    // or above), the part's later packets standing above its first (or,
+    // within one of its mean
     // steps of the part's first packet, it ends the file within 30 s of the
     // level).
     bool m_LeadsPart = false;
