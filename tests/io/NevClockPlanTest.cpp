@@ -973,6 +973,38 @@ TEST_F(NevClockTruthTest, OneChannelWrittenLateAmongTheOthersLeavesOneClock)
         }
 }
 
+// A few channels of a dense recording (one unit of twelve, or three) held
+// for 0.3-1 s early in the recording, nearer where it began than where the
+// writer flushed them, 0.05-1 s late: far sparser than the recording over
+// their span, and than the packets after them, as no recording's density
+// drifts. One clock; before and after a restart.
+TEST_F(NevClockTruthTest, ChannelsWrittenLateEarlyInADenseRecordingLeaveOneClock)
+{
+    std::mt19937 random(1541);
+    const Packets before = nevtruth::Part(random, 3000, 1000, 0.001);
+    const Packets clean = nevtruth::Part(random, 9000, 1500, 0.01);
+    for (const int channels : {1, 3})
+        for (const double span : {0.3, 1.0})
+            for (const double late : {0.05, 0.3, 1.0})
+                for (const double early : {0.3, 0.7}) {
+                    const auto from = clean.front().stamp + static_cast<uint32_t>(early * (span + late) * kSecond);
+                    const auto to = from + static_cast<uint32_t>(span * kSecond);
+                    auto written = [&](const NevPacket& q) {
+                        const bool held = q.stamp >= from && q.stamp < to && q.unit == q.id - 1 &&
+                                          (channels == 3 || q.id == 2);
+                        return held ? to + static_cast<uint32_t>(late * kSecond) : q.stamp;
+                    };
+                    Packets p = clean;
+                    std::stable_sort(p.begin(), p.end(),
+                                     [&](const NevPacket& a, const NevPacket& b) { return written(a) < written(b); });
+                    const std::string what = FormatString("%d of 12 channels, %.1f s from %.2f s written %.2f s late",
+                                                          channels, span, from / double(kSecond), late);
+                    const Reading r = ExpectTruth(Recordings({p}), what);
+                    EXPECT_EQ(r.report.find("restarts"), std::string::npos) << what << "\n" << r.report;
+                    ExpectTruth(Recordings({before, p}), what + ", after a restart");
+                }
+}
+
 // A new recording that goes on in its own sequence past where the one before
 // ended, with no jump back, is a restart however its density drifts: a
 // recording of 4 s at 1,000 packets a second, the clock restarting to 0.01 s,

@@ -24,6 +24,12 @@ constexpr int64_t kOrdinarySteps = 8;
 // How many mean steps of a part or a run at most a wide step takes.
 constexpr int64_t kWideSteps = 64;
 
+// How many times sparser than the packets around it a run must be at least
+// to be some channels' packets among the others' rather than a recording of
+// its own: a recording's rate drifts by some tens of per cent along it and
+// from one recording to the next (0.7-1.3 times; 1.3 / 0.7 < 2).
+constexpr double kDensityDrift = 2.0;
+
 // How many mean steps of a part at least (and more than a second) a pause of
 // a dense part takes.
 constexpr int64_t kPauseSteps = 200;
@@ -85,11 +91,8 @@ bool NevRunComesBack(const NevLowRun& r)
 {
     if (r.m_Ends != NevLowRun::Ends::AtLevel)
         return false;
-    // One channel's packets a writer held stand nearer the level than where
-    // the part began, or are sparser than the part; a new recording of the
-    // part's density that passes the level from where its clock started
-    // again is a restart, however its density drifts.
-    if (!r.m_InAGap && r.m_FromLevel && r.m_AfterDenser && (r.m_NearerLevel || !r.m_PartsDensity))
+    // Some channels' packets a writer held, among the others'.
+    if (!r.m_InAGap && r.m_FromLevel && r.m_AfterDenser)
         return true;
     // A run apart from its part fits back in place where packets left low
     // stand: nearer the level than where the part began.
@@ -445,7 +448,12 @@ NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const
         const double spread = 1.0 + 6.0 / std::sqrt(static_cast<double>(n));
         const auto held =
             std::upper_bound(levels.begin(), levels.end(), top) - std::upper_bound(levels.begin(), levels.end(), s(k));
-        run.m_AfterDenser = static_cast<double>(held) > static_cast<double>(count) * spread;
+        // Nearer where the part began than the level (where a clock started
+        // again lands), far is also beyond what a recording's density
+        // drifts: a new recording passing the level at its own density is
+        // no channels' packets held.
+        const double far = run.m_NearerLevel ? spread : std::max(spread, kDensityDrift);
+        run.m_AfterDenser = static_cast<double>(held) > static_cast<double>(count) * far;
         if (run.m_AfterDenser && j + 1 < m) {
             std::vector<int64_t> steps;
             steps.reserve(static_cast<size_t>(n));
@@ -462,7 +470,7 @@ NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const
                 steps.push_back(std::max<int64_t>(0, s(i) - s(i - 1)));
             }
             const auto afterMedian = static_cast<double>(Median(steps));
-            run.m_AfterDenser = inSequence && afterMedian * spread < static_cast<double>(runMedian) &&
+            run.m_AfterDenser = inSequence && afterMedian * far < static_cast<double>(runMedian) &&
                                 afterMedian <= static_cast<double>(partStep) * spread;
         }
     }

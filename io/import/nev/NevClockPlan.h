@@ -163,7 +163,9 @@ struct NevLowRun {
     // packets among the others', written late (its buffer flushed late): the
     // file goes back to all channels' packets, not on in the run's own
     // sequence. Far: beyond what a count or the median of n random steps
-    // varies by (some 1/sqrt(n) of it; six times that). Median steps, which
+    // varies by (some 1/sqrt(n) of it; six times that), and, where the run
+    // stands nearer where the part began than the level, beyond what a
+    // recording's density drifts (twice). Median steps, which
     // pauses and bursts leave be; where no packet follows, the part's count
     // alone. (Looked for only where it decides: the file coming back
     // otherwise and the run no damage.)
@@ -239,8 +241,7 @@ struct NevLowRun {
 // gap below, or where the run fits back in place before it (one apart from
 // its part, m_Apart, only nearer the level than where the part began), and
 // the run's own sequence does not go on there; one channel's packets written
-// late among the others' (m_AfterDenser) come back where they stand nearer
-// the level than where the part began; where both could be (or
+// late among the others' (m_AfterDenser) come back; where both could be (or
 // where the run went on past the level and the file then jumps back up:
 // m_JumpsBack), only the file's showing that the run is apart from its part
 // makes the run's sequence go on. Where neither could be, a run among the
