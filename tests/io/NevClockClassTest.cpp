@@ -52,9 +52,10 @@ struct Row {
     int64_t high = 0; // packets before the run taken as odd
 };
 
-NevLowRun With(NevLowRun r, bool NevLowRun::*a, bool NevLowRun::*b = nullptr, bool NevLowRun::*c = nullptr)
+NevLowRun With(NevLowRun r, bool NevLowRun::*a, bool NevLowRun::*b = nullptr, bool NevLowRun::*c = nullptr,
+               bool NevLowRun::*d = nullptr)
 {
-    for (bool NevLowRun::*f : {a, b, c})
+    for (bool NevLowRun::*f : {a, b, c, d})
         if (f != nullptr)
             r.*f = true;
     return r;
@@ -120,6 +121,13 @@ TEST(NevClockClassTest, EachRunReadsAsThePacketsAroundItShow)
          NevRunClass::Restart},
         {"packets among the part's that fit back where they would stand",
          Described(With(LowRun(Ends::AtLevel, 20), &NevLowRun::m_InPlace)), NevRunClass::LeftInPlace},
+        {"the same apart from the part (in a pause), nearer the level: left low in place",
+         Described(With(LowRun(Ends::AtLevel, 200), &NevLowRun::m_InPlace, &NevLowRun::m_Apart,
+                        &NevLowRun::m_NearerLevel)),
+         NevRunClass::LeftInPlace},
+        {"the same nearer where the part began: a new recording's",
+         Described(With(LowRun(Ends::AtLevel, 200), &NevLowRun::m_InPlace, &NevLowRun::m_Apart)),
+         NevRunClass::Restart},
         {"one cleared bit puts them back", Described(With(LowRun(Ends::AtLevel, 2), &NevLowRun::m_DamagedLow)),
          NevRunClass::LeftInPlace},
         {"one packet among the part's, a further step back after it", Described(LowRun(Ends::StepBack, 1)),
@@ -150,9 +158,13 @@ TEST(NevClockClassTest, EachRunReadsAsThePacketsAroundItShow)
          NevRunClass::LateBlock},
         {"one channel's packets among the others', the file going on far denser after them",
          Described(With(LowRun(Ends::AtLevel, 500), &NevLowRun::m_FromLevel, &NevLowRun::m_NearRun,
+                        &NevLowRun::m_AfterDenser, &NevLowRun::m_NearerLevel)),
+         NevRunClass::LeftInPlace},
+        {"the same nearer where the part began (far sparser than a recording's density drifts)",
+         Described(With(LowRun(Ends::AtLevel, 500), &NevLowRun::m_FromLevel, &NevLowRun::m_NearRun,
                         &NevLowRun::m_AfterDenser)),
          NevRunClass::LeftInPlace},
-        {"the same without the denser packets after them: their own sequence",
+        {"the same without the denser packets after them (or a drifting density): their own sequence",
          Described(With(LowRun(Ends::AtLevel, 500), &NevLowRun::m_FromLevel, &NevLowRun::m_NearRun)),
          NevRunClass::Restart},
         {"a part that keeps no order breaks no clock", Described(With(LowRun(Ends::AtLevel, 20),

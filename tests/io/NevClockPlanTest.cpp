@@ -580,10 +580,6 @@ TEST_F(NevClockTruthTest, GeneratedRestartsTheFileCannotTellMoveNothing)
         {"short recording between restarts", 113, "a recording's first 48 packets jump back up where they fit in place"},
         {"damaged last before a restart", 284, "a recording's first 67 packets jump back up where they fit in place"},
         {"late block before a restart", 80, "a recording's first 43 packets jump back up where they fit in place"},
-        // A third recording only 1.45 times sparser than the second passes
-        // its level 145 packets before the file ends: too few steps after it
-        // to tell it from one channel among the others written late.
-        {"restart inside a pause", 191, "a recording at nearly the density of the one before, the file ending soon"},
     };
     for (const GeneratedCase& c : cases) {
         const NevTruthCase t = NevTruthMake(c.kind, c.seed);
@@ -977,6 +973,147 @@ TEST_F(NevClockTruthTest, OneChannelWrittenLateAmongTheOthersLeavesOneClock)
         }
 }
 
+// A few channels of a dense recording (one unit of twelve, or three) held
+// for 0.3-1 s early in the recording, nearer where it began than where the
+// writer flushed them, 0.05-1 s late: far sparser than the recording over
+// their span, and than the packets after them, as no recording's density
+// drifts. One clock; before and after a restart.
+TEST_F(NevClockTruthTest, ChannelsWrittenLateEarlyInADenseRecordingLeaveOneClock)
+{
+    std::mt19937 random(1541);
+    const Packets before = nevtruth::Part(random, 3000, 1000, 0.001);
+    const Packets clean = nevtruth::Part(random, 9000, 1500, 0.01);
+    for (const int channels : {1, 3})
+        for (const double span : {0.3, 1.0})
+            for (const double late : {0.05, 0.3, 1.0})
+                for (const double early : {0.3, 0.7}) {
+                    const auto from = clean.front().stamp + static_cast<uint32_t>(early * (span + late) * kSecond);
+                    const auto to = from + static_cast<uint32_t>(span * kSecond);
+                    auto written = [&](const NevPacket& q) {
+                        const bool held = q.stamp >= from && q.stamp < to && q.unit == q.id - 1 &&
+                                          (channels == 3 || q.id == 2);
+                        return held ? to + static_cast<uint32_t>(late * kSecond) : q.stamp;
+                    };
+                    Packets p = clean;
+                    std::stable_sort(p.begin(), p.end(),
+                                     [&](const NevPacket& a, const NevPacket& b) { return written(a) < written(b); });
+                    const std::string what = FormatString("%d of 12 channels, %.1f s from %.2f s written %.2f s late",
+                                                          channels, span, from / double(kSecond), late);
+                    const Reading r = ExpectTruth(Recordings({p}), what);
+                    EXPECT_EQ(r.report.find("restarts"), std::string::npos) << what << "\n" << r.report;
+                    ExpectTruth(Recordings({before, p}), what + ", after a restart");
+                }
+}
+
+// A new recording that goes on in its own sequence past where the one before
+// ended, with no jump back, is a restart however its density drifts: a
+// recording of 4 s at 1,000 packets a second, the clock restarting to 0.01 s,
+// the next recording at 800 a second for 3 s, then 1,000 (and one more
+// restart after it to 0.02 s, at 1,000 a second); the packets after the level
+// denser than the run below it, as one channel written late would leave.
+TEST_F(NevClockTruthTest, ARecordingWhoseDensityDriftsAfterARestartIsARestart)
+{
+    std::mt19937 random(154);
+    const Packets first = nevtruth::Part(random, 4000, 1000, 0.001);
+    Packets second = nevtruth::Part(random, 2400, 800, 0.01);
+    const Packets denser = nevtruth::Part(random, 3000, 1000, second.back().stamp / double(kSecond) + 0.001);
+    second.insert(second.end(), denser.begin(), denser.end());
+    const Packets third = nevtruth::Part(random, 3000, 1000, 0.02);
+    ExpectTruth(Recordings({first, second}), "800 packets a second for 3 s, then 1,000");
+    ExpectTruth(Recordings({first, second, third}), "and a third recording");
+}
+
+// A restart whose new recording pauses a few dozen packets later, past where
+// the one before ended, is a restart, not packets damaged by one cleared bit
+// (every packet of the run below that bit, the run starting a step from the
+// clock's zero: the bit tells nothing): a NEV 2.1 file of 20 packets a second
+// to 8.8 s, the clock restarting to one step, a pause after 40 packets and 160
+// packets after it; and the same at 2.3 at 1,000 packets a second to 4.4 s.
+TEST_F(NevClockTruthTest, ARestartFollowedAFewDozenPacketsLaterByAPauseIsARestart)
+{
+    for (const int minor : {1, 3}) {
+        const uint32_t step = minor == 1 ? 1500 : 30;
+        const uint32_t level = step + (minor == 1 ? 262144 : 131072) - 100;
+        const uint32_t before = minor == 1 ? 170 : 4000;
+        Packets first, second;
+        for (uint32_t k = 0; k < before; ++k)
+            first.push_back({level - (before - 1 - k) * step, 1 + static_cast<int>(k % 4), 1});
+        for (uint32_t k = 0; k < 200; ++k)
+            second.push_back({step + k * step + (k < 40 ? 0 : level + 30000), 1 + static_cast<int>(k % 4), 2});
+        NevTruthCase c = Recordings({first, second});
+        c.bytes[9] = static_cast<char>(minor);
+        ExpectTruth(c, FormatString("NEV 2.%d, a step of %u ticks", minor, step));
+    }
+}
+
+// A new recording's first packets written late in a sparse recording (some 2
+// packets a second, pausing now and then), after its own later packets, are
+// no second restart, however far below the part's first packet the last of
+// them stands (a step of a sparse recording is more than its mean step a
+// third of the time): a recording of 400 packets, the clock restarting to
+// 0.3 s, the next recording's first 39 packets written 6.24 s late, and a
+// pause of 10 s after them.
+TEST_F(NevClockTruthTest, ASparseNewRecordingsFirstPacketsWrittenLateAreNoSecondRestart)
+{
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        std::mt19937 random(seed);
+        const Packets first = nevtruth::Part(random, 400, 2, 0.4);
+        Packets second = nevtruth::Part(random, 600, 2, 0.3);
+        NevWriteLate(second, 0, 39, static_cast<uint32_t>(6.24 * kSecond));
+        // The packets after the late ones, which stand below the packet
+        // before them.
+        size_t k = 1;
+        while (second[k].stamp >= second[k - 1].stamp)
+            ++k;
+        const uint32_t level = second[k - 1].stamp;
+        while (k < second.size() && second[k].stamp < level)
+            ++k;
+        nevtruth::Pause(second, k, 10);
+        ExpectTruth(Recordings({first, second}), FormatString("seed %u", seed));
+    }
+}
+
+// Packets left low in place that land in a pause of the recording are one
+// clock, however many they are: a recording of 320 packets a second pausing
+// 27 s after 3 s, the 62, 100 or 200 packets from the 40th after the pause
+// 2 s low.
+TEST_F(NevClockTruthTest, PacketsLeftLowThatLandInAPauseLeaveOneClock)
+{
+    std::mt19937 random(27);
+    Packets clean = nevtruth::Part(random, 320 * 8, 320, 0.001);
+    nevtruth::Pause(clean, 960, 27);
+    for (size_t count : {62u, 100u, 200u}) {
+        NevTruthCase t = Recordings({clean});
+        for (size_t k = 1000; k < 1000 + count; ++k)
+            nevtruth::SetStamp(t.bytes, k, nevtruth::Stamp(t.bytes, k) - 2 * kSecond);
+        const Reading r = ExpectTruth(t, FormatString("%zu packets 2 s low", count));
+        EXPECT_NE(r.report.find("Packets 1001 to "), std::string::npos) << r.report;
+    }
+}
+
+// Where a restart may be missed in the middle of a file, the data report
+// names the recording left in the clock before, not only the run out of
+// order: a recording of 10 s at 1,000 packets a second, the clock restarting
+// to 9 s, the next recording at 300 a second up to where the first ended,
+// then 1,000 a second (read as one channel's packets written late among the
+// others').
+TEST_F(NevClockTruthTest, ARestartMissedMidFileNamesTheRecordingLeftInTheClockBefore)
+{
+    std::mt19937 random(155);
+    const Packets first = nevtruth::Part(random, 10000, 1000, 0.001);
+    Packets second = nevtruth::Part(random, 300, 300, 9.0);
+    const Packets denser = nevtruth::Part(random, 3000, 1000, second.back().stamp / double(kSecond) + 0.001);
+    second.insert(second.end(), denser.begin(), denser.end());
+    const Reading r = Read(Recordings({first, second}).bytes);
+    EXPECT_EQ(r.report.find("restarts"), std::string::npos) << r.report;
+    EXPECT_NE(r.report.find("Packets 10001 to "), std::string::npos) << r.report;
+    EXPECT_NE(r.report.find("The 3300 packets from packet 10001 to the end of the file stay in the clock of the "
+                            "packets before packet 10001; had the clock restarted there, they would be a recording "
+                            "of their own."),
+              std::string::npos)
+        << r.report;
+}
+
 // Cases one step from the rules for a restart inside a late block and for
 // runs left low in place: a zeroed packet long before a real restart is no
 // new recording's first packet (the packets between it and the restart are
@@ -991,7 +1128,11 @@ TEST_F(NevClockTruthTest, GeneratedCasesOneStepFromTheRulesReadAsTheyWereMade)
         {"low run left in place", 190},
         {"low run left in place", 282},
         // The file cut inside packets at random below 1,000 ticks.
-        {"file cut inside a low run", 120}};
+        {"file cut inside a low run", 120},
+        // A third recording only 1.45 times sparser than the second passes
+        // its level 145 packets before the file ends, from where its clock
+        // started again: no channel a writer held.
+        {"restart inside a pause", 191}};
     for (const auto& [kind, seed] : cases) {
         const NevTruthCase c = NevTruthMake(kind, seed);
         ExpectTruth(c, FormatString("%s %u: %s", kind, seed, c.what.c_str()));

@@ -24,6 +24,12 @@ constexpr int64_t kOrdinarySteps = 8;
 // How many mean steps of a part or a run at most a wide step takes.
 constexpr int64_t kWideSteps = 64;
 
+// How many times sparser than the packets around it a run must be at least
+// to be some channels' packets among the others' rather than a recording of
+// its own: a recording's rate drifts by some tens of per cent along it and
+// from one recording to the next (0.7-1.3 times; 1.3 / 0.7 < 2).
+constexpr double kDensityDrift = 2.0;
+
 // How many mean steps of a part at least (and more than a second) a pause of
 // a dense part takes.
 constexpr int64_t kPauseSteps = 200;
@@ -85,9 +91,12 @@ bool NevRunComesBack(const NevLowRun& r)
 {
     if (r.m_Ends != NevLowRun::Ends::AtLevel)
         return false;
+    // Some channels' packets a writer held, among the others'.
     if (!r.m_InAGap && r.m_FromLevel && r.m_AfterDenser)
         return true;
-    const bool fits = (r.m_InPlace && !r.m_Apart) || (r.m_InAGap && r.m_FromLevel);
+    // A run apart from its part fits back in place where packets left low
+    // stand: nearer the level than where the part began.
+    const bool fits = (r.m_InPlace && (!r.m_Apart || r.m_NearerLevel)) || (r.m_InAGap && r.m_FromLevel);
     if (r.m_FromRun)
         return (fits || r.m_JumpsBack) && !r.m_Apart;
     if (fits)
@@ -295,7 +304,8 @@ NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const
     // One packet followed by a further step back, below every packet of
     // its part.
     run.m_Alone = count == 1 && !back && j < m && s(k) + jitter < part.m_First;
-    run.m_PartInNoOrder = part.m_OddRuns > static_cast<int64_t>(levels.size());
+    // (More than one run: one run is a block or a run left low.)
+    run.m_PartInNoOrder = part.m_OddRuns > 1 && part.m_OddPackets > static_cast<int64_t>(levels.size());
     // The packet at the level after it: an ordinary step (the jitter and a
     // few mean steps) from the level?
     const auto parts = static_cast<int64_t>(levels.size());
@@ -322,7 +332,10 @@ NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const
         const int64_t b = int64_t{1} << bit;
         if (s(k) + b > level + jitter + 2 * widest)
             break; // and so for every higher bit
-        run.m_DamagedLow = true;
+        // A bit above every packet of the run is clear in any low packets:
+        // it tells nothing where the run starts where a clock started again
+        // does, an ordinary step from zero.
+        run.m_DamagedLow = top >= b || s(k) > jitter + kOrdinarySteps * std::max(partStep, runStep);
         for (int64_t i = k; i < j && run.m_DamagedLow; ++i)
             run.m_DamagedLow = (s(i) & b) == 0 && s(i) + b + jitter >= level && s(i) + b <= s(j) + jitter;
     }
@@ -362,23 +375,32 @@ NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const
     run.m_PartsDensity = partsDensity;
     run.m_NearerLevel = level - s(k) < s(k) - part.m_First;
     run.m_Short = count <= kOddRunPackets;
-    // From the run's last packet?
+    const int64_t gapBelow = below == levels.begin() ? -1 : s(k) - *(below - 1);
+    const int64_t pause = std::max(scale.second, kPauseSteps * std::max<int64_t>(1, partStep));
+    const bool afterAPause = gapBelow > pause; // in a pause of a dense part
+    // From the run's last packet? (In a pause of the part the widest step
+    // is the pause itself: a run fits back there only as an ordinary step
+    // does.)
     if (back) {
         const int64_t ordinary = jitter + kOrdinarySteps * std::max(partStep, runStep);
+        const int64_t leftOver = afterAPause ? kOrdinarySteps * partStep : std::max(kOrdinarySteps * partStep, widest);
         run.m_InPlace = (count < 2 || partsDensity) && top - s(k) <= s(j) - level + jitter &&
-                        s(j) - level - (top - s(k)) <= jitter + std::max(kOrdinarySteps * partStep, widest);
+                        s(j) - level - (top - s(k)) <= jitter + leftOver;
         run.m_FromRun = s(j) - top <= ordinary;
         run.m_NearRun = s(j) - top <= jitter + kWideSteps * std::max(partStep, runStep);
     }
+    // (Coming back to the level, it ends an ordinary step of its own below
+    // the part's first packet, as sparse packets stand, the part's later
+    // packets, written before it, stand above its first, and the packet after
+    // it goes on from them, at the level or above; at the end of the file,
+    // one step.)
     run.m_LeadsPart = run.m_InAGap && partsDensity && top <= part.m_First &&
-                      part.m_First - top <= jitter + runStep &&
-                      (back ? s(j) - top > jitter + kOrdinarySteps * runStep : j == m && level - top <= scale.latest);
+                      part.m_First - top <= jitter + (back ? kOrdinarySteps : 1) * runStep &&
+                      (back ? level > part.m_First + jitter && s(j) >= level : j == m && level - top <= scale.latest);
     // Below the part's first packet for more than a short run, or in a
     // pause of a dense part: where no packet of the part can have come
     // from. (Among the part's packets, a run of any length may be packets
     // left low in place: whether it jumps back up tells.)
-    const int64_t gapBelow = below == levels.begin() ? -1 : s(k) - *(below - 1);
-    const int64_t pause = std::max(scale.second, kPauseSteps * std::max<int64_t>(1, partStep));
     const int64_t tight = jitter + kOrdinarySteps * partStep;
     if (run.m_InAGap && gapBelow > tight) {
         // In a gap, the part's packets above the run start where those
@@ -389,7 +411,7 @@ NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const
         const int64_t gapAbove = above == levels.end() ? -1 : *above - top;
         run.m_InAPause = gapAbove > tight && gapBelow + gapAbove > pause;
     }
-    run.m_Apart = (s(k) + jitter < part.m_First && count > kOddRunPackets) || gapBelow > pause;
+    run.m_Apart = (s(k) + jitter < part.m_First && count > kOddRunPackets) || afterAPause;
     // Looked for only where it tells the run's sequence from packets left
     // in place, and no further than the part's own packets outweigh the
     // run's: past the level for more packets than its part holds, the run's
@@ -426,7 +448,12 @@ NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const
         const double spread = 1.0 + 6.0 / std::sqrt(static_cast<double>(n));
         const auto held =
             std::upper_bound(levels.begin(), levels.end(), top) - std::upper_bound(levels.begin(), levels.end(), s(k));
-        run.m_AfterDenser = static_cast<double>(held) > static_cast<double>(count) * spread;
+        // Nearer where the part began than the level (where a clock started
+        // again lands), far is also beyond what a recording's density
+        // drifts: a new recording passing the level at its own density is
+        // no channels' packets held.
+        const double far = run.m_NearerLevel ? spread : std::max(spread, kDensityDrift);
+        run.m_AfterDenser = static_cast<double>(held) > static_cast<double>(count) * far;
         if (run.m_AfterDenser && j + 1 < m) {
             std::vector<int64_t> steps;
             steps.reserve(static_cast<size_t>(n));
@@ -443,7 +470,7 @@ NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const
                 steps.push_back(std::max<int64_t>(0, s(i) - s(i - 1)));
             }
             const auto afterMedian = static_cast<double>(Median(steps));
-            run.m_AfterDenser = inSequence && afterMedian * spread < static_cast<double>(runMedian) &&
+            run.m_AfterDenser = inSequence && afterMedian * far < static_cast<double>(runMedian) &&
                                 afterMedian <= static_cast<double>(partStep) * spread;
         }
     }
@@ -500,11 +527,13 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
         plan.m_OddPackets += to - from;
         ++plan.m_OddRuns;
         ++part.m_OddRuns;
+        part.m_OddPackets += to - from;
     };
     auto popOdd = [&] {
         plan.m_OddPackets -= plan.m_Odd.back().m_Count;
         --plan.m_OddRuns;
         --part.m_OddRuns;
+        part.m_OddPackets -= plan.m_Odd.back().m_Count;
         plan.m_Odd.pop_back();
     };
     // Beyond the runs the report lists, only those a later step can still
@@ -578,6 +607,7 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
             part.m_Widest = 0;
             part.m_Level = -1;
             part.m_OddRuns = 0;
+            part.m_OddPackets = 0;
             for (int64_t i = odd.m_From; i < odd.m_To; ++i)
                 if (part.m_Level < 0 || s(i) + jitter >= part.m_Level)
                     take(i);
@@ -596,6 +626,12 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
                 // Had the clock restarted there, they would be a recording
                 // of their own.
                 plan.m_Odd.back().m_EndsTheFile = true;
+                plan.m_Odd.back().m_FollowingFrom = packet(k);
+            } else if (run.m_Ends == NevLowRun::Ends::AtLevel && run.m_Count > 1 && run.m_FromRun &&
+                       !run.m_InAGap && !run.m_DamagedLow) {
+                // Its own sequence went on past the level among the part's
+                // packets: had the clock restarted at it, the run and the
+                // packets after it would be a recording of their own.
                 plan.m_Odd.back().m_FollowingFrom = packet(k);
             }
             k = j;
@@ -616,6 +652,7 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
             if (!plan.m_Odd.empty() && plan.m_Odd.back().m_First + plan.m_Odd.back().m_Count > first) {
                 NevOddRun& before = plan.m_Odd.back();
                 plan.m_OddPackets -= before.m_First + before.m_Count - first;
+                part.m_OddPackets -= before.m_First + before.m_Count - first;
                 before.m_Count = first - before.m_First;
                 before.m_After = s(h);
             }
@@ -657,6 +694,7 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
         part.m_First = s(k);
         part.m_Levels.clear();
         part.m_OddRuns = 0;
+            part.m_OddPackets = 0;
         part.m_Widest = 0;
         part.m_Level = -1;
         take(k);

@@ -56,8 +56,9 @@ struct NevOddRun {
     // m_FollowingFrom (a packet, from 0): m_Following of them, up to the next
     // restart or the end of the file. m_EndsTheFile: the run itself, the file
     // ending before it comes back to where it was; else the packets after
-    // the run (it was a recording's last packets, had the clock restarted
-    // after it). 0: none.
+    // early ones (a recording's last packets, had the clock restarted after
+    // them), or a run whose own sequence went on past the level among the
+    // part's packets and the packets after it. 0: none.
     int64_t m_Following = 0;
     int64_t m_FollowingFrom = -1;
     bool m_ToTheEnd = false; // they go on to the end of the file
@@ -95,8 +96,9 @@ struct NevPartSoFar {
     int64_t m_LevelBefore = -1;
     int64_t m_WidestBefore = 0;
     int64_t m_Widest = 0;
-    // Runs of packets out of step named since it began.
+    // Runs of packets out of step named since it began, and their packets.
     int64_t m_OddRuns = 0;
+    int64_t m_OddPackets = 0;
     // The last low run of the part read as odd, if the file came back to
     // the level after it and no other was read since (m_From < 0: none):
     // m_From..m_To-1, its last timestamp in sequence, its mean step (-1: one
@@ -129,7 +131,8 @@ struct NevLowRun {
     bool m_NearLevel = false;  // above its part's first packet (or of one timestamp), at most 30 s below the level
     bool m_Alone = false;      // one packet below every packet of its part, a further step back after it
     // One cleared bit, set again, puts it between the packets around it: the
-    // same bit in each; or its own in each of two side by side, each then an
+    // same bit in each (not a bit above all of them where the run starts an
+    // ordinary step from zero, as a new recording does); or its own in each of two side by side, each then an
     // ordinary step on from the level or the one before; or its own in each
     // of packets standing apart, with sound ones at the level between them.
     bool m_DamagedLow = false;
@@ -144,11 +147,13 @@ struct NevLowRun {
     bool m_FromRun = false;
     bool m_NearRun = false; // a wide step of the run's own (64 mean steps) from its last packet
     // The part's own first packets, written late (after the part's later
-    // ones): in a gap of the part, of its density, it ends at most one of
-    // its own mean steps (and the jitter) below the part's first packet,
-    // and the file does not go on in its sequence after it: it jumps up
-    // from its last packet, further than an ordinary step of its own, to
-    // the level (or ends within 30 s of the level).
+    // ones): in a gap of the part, of its density, it ends at most an
+    // ordinary step of its own (and the jitter) below the part's first
+    // packet, and the file comes back to the level after it (at the level
+    // or above), the part's later packets standing above its first (or,
+    // within one of its mean
+    // steps of the part's first packet, it ends the file within 30 s of the
+    // level).
     bool m_LeadsPart = false;
     // Ends::AtLevel, among the part's packets, the packet after it an
     // ordinary step from the level: the part holds far more packets over the
@@ -158,7 +163,9 @@ struct NevLowRun {
     // packets among the others', written late (its buffer flushed late): the
     // file goes back to all channels' packets, not on in the run's own
     // sequence. Far: beyond what a count or the median of n random steps
-    // varies by (some 1/sqrt(n) of it; six times that). Median steps, which
+    // varies by (some 1/sqrt(n) of it; six times that), and, where the run
+    // stands nearer where the part began than the level, beyond what a
+    // recording's density drifts (twice). Median steps, which
     // pauses and bursts leave be; where no packet follows, the part's count
     // alone. (Looked for only where it decides: the file coming back
     // otherwise and the run no damage.)
@@ -174,9 +181,9 @@ struct NevLowRun {
     bool m_InAPause = false;  // in a pause of a dense part, further than an ordinary step from both its ends
     bool m_Apart = false;     // below its part's first packet for more than a short run, or after a pause of a dense part
     bool m_LowGoesOn = false; // its packets and the low ones after a further step back go on in sequence for more than a short run, or to the end of the file
-    // The part keeps no order for a step back to break: more runs of its
-    // packets were out of step than its packets stand in sequence (packets
-    // at random).
+    // The part keeps no order for a step back to break: more of its packets
+    // were out of step, in more than one run, than stand in sequence
+    // (packets at random).
     bool m_PartInNoOrder = false;
     // At the part's density (its mean step within a few of the part's), and
     // nearer the level than the part's first packet: where packets left low
@@ -231,9 +238,10 @@ struct NevLowRun {
 
 // What the file shows after a low run: it comes back to where it was where
 // the packet at the level follows from the level after a block taken from a
-// gap below, or where the run fits back in place before it (packets left
-// low are a short run: one apart from its part, m_Apart, does not fit back),
-// and the run's own sequence does not go on there; where both could be (or
+// gap below, or where the run fits back in place before it (one apart from
+// its part, m_Apart, only nearer the level than where the part began), and
+// the run's own sequence does not go on there; one channel's packets written
+// late among the others' (m_AfterDenser) come back; where both could be (or
 // where the run went on past the level and the file then jumps back up:
 // m_JumpsBack), only the file's showing that the run is apart from its part
 // makes the run's sequence go on. Where neither could be, a run among the
