@@ -335,6 +335,7 @@ NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const
         run.m_DamagedLow = top >= b || s(k) > jitter + kOrdinarySteps * std::max(partStep, runStep);
         for (int64_t i = k; i < j && run.m_DamagedLow; ++i)
             run.m_DamagedLow = (s(i) & b) == 0 && s(i) + b + jitter >= level && s(i) + b <= s(j) + jitter;
+        run.m_DamagedAboveRun = run.m_DamagedLow && top < b;
     }
     // Or each of its packets damaged by a bit of its own: packets standing
     // apart with sound ones at the level between them (which the run was
@@ -619,11 +620,12 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
                 // of their own.
                 plan.m_Odd.back().m_EndsTheFile = true;
                 plan.m_Odd.back().m_FollowingFrom = packet(k);
-            } else if (run.m_Ends == NevLowRun::Ends::AtLevel && run.m_Count > 1 && run.m_FromRun &&
-                       !run.m_InAGap && !run.m_DamagedLow) {
+            } else if (run.m_Ends == NevLowRun::Ends::AtLevel && run.m_Count > 1 &&
+                       ((run.m_FromRun && !run.m_InAGap && !run.m_DamagedLow) || run.m_DamagedAboveRun)) {
                 // Its own sequence went on past the level among the part's
-                // packets: had the clock restarted at it, the run and the
-                // packets after it would be a recording of their own.
+                // packets, or a bit above all of it, cleared, puts it back:
+                // had the clock restarted at it, the run and the packets
+                // after it would be a recording of their own.
                 plan.m_Odd.back().m_FollowingFrom = packet(k);
             }
             k = j;
