@@ -1046,6 +1046,68 @@ TEST_F(NevClockTruthTest, ARestartFollowedAFewDozenPacketsLaterByAPauseIsARestar
     }
 }
 
+// A restart whose recording pauses a few dozen packets later, the packets
+// after the pause standing above where the recording before ended: a NEV 2.1
+// file of 20 packets a second to 9.7 s, the clock restarting to 1 s, a pause
+// of 8.5-30 s after 40 packets and 160 packets after it. Where one bit cleared
+// in each of the 40 packets would put them between the level and the packets
+// after the pause, the file shows no restart the damage would not show too:
+// one clock, and the data report names the 200 packets a restart would move.
+TEST_F(NevClockTruthTest, ARestartLandingFarFromZeroThatPausesIsARestartOrNamed)
+{
+    constexpr uint32_t step = 1500;
+    Packets first, second;
+    for (uint32_t k = 1; k <= 194; ++k)
+        first.push_back({k * step, 1 + static_cast<int>(k % 4), 1});
+    for (const double pause : {8.5, 10.0, 30.0}) {
+        second.clear();
+        for (uint32_t k = 0; k < 200; ++k)
+            second.push_back({kSecond + k * step, 1 + static_cast<int>(k % 4), 2});
+        nevtruth::Pause(second, 40, pause);
+        NevTruthCase c = Recordings({first, second});
+        c.bytes[9] = 1;
+        // Bit 18 (8.7 s) cleared in each of the 40 packets puts them there.
+        const bool oneBitFits = second[40].stamp >= second[39].stamp + (1u << 18);
+        SCOPED_TRACE(FormatString("a pause of %.1f s", pause));
+        if (!oneBitFits) {
+            ExpectTruth(c, "a restart");
+            continue;
+        }
+        const Reading r = Read(c.bytes);
+        EXPECT_EQ(r.report.find("restarts"), std::string::npos) << r.report;
+        EXPECT_NE(r.report.find("The 200 packets from packet 195 to the end of the file stay in the clock of the "
+                                "packets before packet 195; had the clock restarted there, they would be a recording "
+                                "of their own."),
+                  std::string::npos)
+            << r.report;
+    }
+}
+
+// A restart a few dozen packets before a long pause, in a sparse recording
+// as pause_correct.nev thinned to every 40th packet is (some 35 packets a
+// second, pausing 27 s after 4 s): the clock restarting to 0.05-0.15 s 200
+// packets before the end, 61 packets before the pause. The packets after the
+// pause stand far above where the recording before ended, and one cleared bit
+// above every packet of the run would put it there too, but the run starts
+// where a clock started again lands, an ordinary step from zero.
+TEST_F(NevClockTruthTest, ARestartAFewDozenPacketsBeforeALongPauseIsARestart)
+{
+    for (const uint32_t to : {1500u, 3000u, 4500u}) {
+        std::mt19937 random(40);
+        auto thinned = [&](size_t count, uint32_t from) {
+            Packets out;
+            uint32_t t = from;
+            for (size_t k = 0; k < count; ++k, t += 600 + static_cast<uint32_t>(random() % 500))
+                out.push_back({t, 1 + static_cast<int>(k % 4), 1 + static_cast<int>(k % 3)});
+            return out;
+        };
+        const Packets first = thinned(80, 274);
+        Packets second = thinned(200, to);
+        nevtruth::Pause(second, 61, 27);
+        ExpectTruth(Recordings({first, second}), FormatString("a restart to tick %u", to));
+    }
+}
+
 // A new recording's first packets written late in a sparse recording (some 2
 // packets a second, pausing now and then), after its own later packets, are
 // no second restart, however far below the part's first packet the last of

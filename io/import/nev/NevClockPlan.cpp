@@ -8,9 +8,29 @@
 
 namespace {
 
-// How many packets at most make a short run of odd ones; a step back whose
-// packets keep going from the low time for longer may be a restart.
-constexpr int64_t kOddRunPackets = 32;
+// The counts below share one figure, the longest run of packets out of step
+// that damage or a writer leaves in a file (a recording's own sequence is
+// told from such a run only past it), and differ in what they bound.
+//
+// How many packets at most a run left low in place or damaged holds: a
+// longer run below where its part began, or one cut by the end of the file,
+// is no such run.
+constexpr int64_t kLeftLowPackets = 32;
+
+// How many packets in sequence at least (beyond a short run) show a
+// recording's own sequence: low packets going on for longer, or the packets
+// after a part's first one, are a recording of their own.
+constexpr int64_t kOwnSequencePackets = kLeftLowPackets;
+
+// How many packets before a low run at most may be early or damaged high
+// ones: no more than a run left out of step holds (and so the reach within
+// which a run read before may still be taken back).
+constexpr int64_t kEarlyPackets = kLeftLowPackets;
+
+// How many packets from a run's first at least the file is looked at for a
+// jump back up to the level (beside the part's own packets): as far as a run
+// left low in place reaches.
+constexpr int64_t kJumpBackPackets = kLeftLowPackets;
 
 // How many seconds late at most a writer writes packets (it holds them in
 // a buffer of seconds); a run of low packets that no packets returning to
@@ -103,7 +123,7 @@ bool NevRunComesBack(const NevLowRun& r)
         return true;
     if (!r.m_InAGap)
         return r.m_FromLevel && !r.m_NearRun;
-    return !r.m_Apart || r.m_Count <= kOddRunPackets || r.m_OneStamp;
+    return !r.m_Apart || r.m_Count <= kLeftLowPackets || r.m_OneStamp;
 }
 
 bool IsNevLateBlock(const NevLowRun& r)
@@ -191,9 +211,9 @@ void DescribeHighBefore(const std::vector<int32_t>& stamps, int64_t k, int64_t j
     run.m_CarriesOnFrom = f - k;
     const int64_t from = s(f);
     int64_t h = k - 1;
-    while (h > partStart && k - h <= kOddRunPackets && s(h - 1) > from + jitter)
+    while (h > partStart && k - h <= kEarlyPackets && s(h - 1) > from + jitter)
         --h;
-    if (h > partStart && k - h <= kOddRunPackets && s(h - 1) <= from + jitter) {
+    if (h > partStart && k - h <= kEarlyPackets && s(h - 1) <= from + jitter) {
         // Early packets were taken from where the packets after them leave
         // a gap; a restart's packets come up among them. Packets damaged
         // high leave no gap: they are a few among the part's sound packets
@@ -250,9 +270,9 @@ void DescribeHighBefore(const std::vector<int32_t>& stamps, int64_t k, int64_t j
     // less, to the end of the file).
     if (k == partStart + 1) {
         int64_t c = k + 1;
-        while (c < m && c - k <= kOddRunPackets && s(c) + jitter >= s(c - 1))
+        while (c < m && c - k <= kOwnSequencePackets && s(c) + jitter >= s(c - 1))
             ++c;
-        run.m_PartFirstAbove = c - k > kOddRunPackets || (c == m && level - s(k) <= scale.second);
+        run.m_PartFirstAbove = c - k > kOwnSequencePackets || (c == m && level - s(k) <= scale.second);
     }
 }
 
@@ -338,6 +358,7 @@ NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const
         run.m_DamagedLow = top >= b || s(k) > jitter + kOrdinarySteps * std::max(partStep, runStep);
         for (int64_t i = k; i < j && run.m_DamagedLow; ++i)
             run.m_DamagedLow = (s(i) & b) == 0 && s(i) + b + jitter >= level && s(i) + b <= s(j) + jitter;
+        run.m_DamagedAboveRun = run.m_DamagedLow && top < b;
     }
     // Or each of its packets damaged by a bit of its own: packets standing
     // apart with sound ones at the level between them (which the run was
@@ -374,7 +395,7 @@ NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const
         runStep <= jitter + kOrdinarySteps * partStep && partStep <= jitter + kOrdinarySteps * runStep;
     run.m_PartsDensity = partsDensity;
     run.m_NearerLevel = level - s(k) < s(k) - part.m_First;
-    run.m_Short = count <= kOddRunPackets;
+    run.m_Short = count <= kLeftLowPackets;
     const int64_t gapBelow = below == levels.begin() ? -1 : s(k) - *(below - 1);
     const int64_t pause = std::max(scale.second, kPauseSteps * std::max<int64_t>(1, partStep));
     const bool afterAPause = gapBelow > pause; // in a pause of a dense part
@@ -411,7 +432,7 @@ NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const
         const int64_t gapAbove = above == levels.end() ? -1 : *above - top;
         run.m_InAPause = gapAbove > tight && gapBelow + gapAbove > pause;
     }
-    run.m_Apart = (s(k) + jitter < part.m_First && count > kOddRunPackets) || afterAPause;
+    run.m_Apart = (s(k) + jitter < part.m_First && count > kLeftLowPackets) || afterAPause;
     // Looked for only where it tells the run's sequence from packets left
     // in place, and no further than the part's own packets outweigh the
     // run's: past the level for more packets than its part holds, the run's
@@ -421,7 +442,7 @@ NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const
         runStep <= jitter + kOrdinarySteps * partStep) {
         const int64_t ordinary = jitter + kOrdinarySteps * partStep;
         int64_t e = j + 1;
-        for (; e < m && (e - j <= parts || e - k <= kOddRunPackets) && !run.m_JumpsBack; ++e) {
+        for (; e < m && (e - j <= parts || e - k <= kJumpBackPackets) && !run.m_JumpsBack; ++e) {
             const int64_t jump = s(e) - s(e - 1);
             run.m_JumpsBack = jump > jitter && s(k) + jump + jitter >= level && s(k) + jump <= level + ordinary &&
                               s(e - 1) + jitter >= s(e - 2) && (e + 1 == m || s(e + 1) + jitter >= s(e));
@@ -432,12 +453,12 @@ NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const
     // for more than a short run or to the end of the file, never coming
     // back to the level. (The packet after the run may stand out of
     // step: a damaged one.)
-    run.m_LowGoesOn = count > kOddRunPackets || j + 1 >= m;
+    run.m_LowGoesOn = count > kOwnSequencePackets || j + 1 >= m;
     for (int64_t i = j + 1, from = j; !back && !run.m_LowGoesOn && i < m && low(i); ++i) {
         if (s(i) + jitter < s(from) && i > j + 1)
             break;
         from = i;
-        run.m_LowGoesOn = i + 1 == m || i - k >= kOddRunPackets;
+        run.m_LowGoesOn = i + 1 == m || i - k >= kOwnSequencePackets;
     }
     // One channel's packets among the others', written late: looked for
     // only where it decides (the file would not come back otherwise and the
@@ -542,9 +563,9 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
     // by the hundred thousand).
     auto settle = [&](int64_t k) {
         constexpr size_t kKept = kNevListedOddRuns + 64;
-        if (plan.m_Odd.size() <= kKept || k <= kOddRunPackets + 1)
+        if (plan.m_Odd.size() <= kKept || k <= kEarlyPackets + 1)
             return;
-        const int64_t reach = packet(k - kOddRunPackets - 1);
+        const int64_t reach = packet(k - kEarlyPackets - 1);
         auto end = plan.m_Odd.begin() + static_cast<std::ptrdiff_t>(kNevListedOddRuns);
         while (end != plan.m_Odd.end() && end->m_First < reach)
             ++end;
@@ -627,11 +648,12 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
                 // of their own.
                 plan.m_Odd.back().m_EndsTheFile = true;
                 plan.m_Odd.back().m_FollowingFrom = packet(k);
-            } else if (run.m_Ends == NevLowRun::Ends::AtLevel && run.m_Count > 1 && run.m_FromRun &&
-                       !run.m_InAGap && !run.m_DamagedLow) {
+            } else if (run.m_Ends == NevLowRun::Ends::AtLevel && run.m_Count > 1 &&
+                       ((run.m_FromRun && !run.m_InAGap && !run.m_DamagedLow) || run.m_DamagedAboveRun)) {
                 // Its own sequence went on past the level among the part's
-                // packets: had the clock restarted at it, the run and the
-                // packets after it would be a recording of their own.
+                // packets, or a bit above all of it, cleared, puts it back:
+                // had the clock restarted at it, the run and the packets
+                // after it would be a recording of their own.
                 plan.m_Odd.back().m_FollowingFrom = packet(k);
             }
             k = j;

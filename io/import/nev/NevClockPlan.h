@@ -58,7 +58,8 @@ struct NevOddRun {
     // ending before it comes back to where it was; else the packets after
     // early ones (a recording's last packets, had the clock restarted after
     // them), or a run whose own sequence went on past the level among the
-    // part's packets and the packets after it. 0: none.
+    // part's packets (or that one cleared bit above all of it puts back)
+    // and the packets after it. 0: none.
     int64_t m_Following = 0;
     int64_t m_FollowingFrom = -1;
     bool m_ToTheEnd = false; // they go on to the end of the file
@@ -136,6 +137,10 @@ struct NevLowRun {
     // ordinary step on from the level or the one before; or its own in each
     // of packets standing apart, with sound ones at the level between them.
     bool m_DamagedLow = false;
+    // The same cleared bit stands above every packet of the run: any packets
+    // as low have it clear, so a new recording that pauses after them would
+    // read the same.
+    bool m_DamagedAboveRun = false;
     // Ends::AtLevel, the packet at the level after it: an ordinary step
     // from the level (as after a block taken from a gap below); where the
     // run's packets would stand had their timestamps not come out low (the
