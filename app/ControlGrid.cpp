@@ -513,8 +513,19 @@ void CControlGrid::RefreshValues(CElement* element, QWidget* view)
     }
     // Text typed in a cell stays the user's; a combo box holds no text of
     // its own (a pick reaches the cell when its list closes), so its cell
-    // follows the element, and the box is filled again from it.
+    // follows the element, and the box is filled again from it. A line
+    // picked with the keys in a closed box is the user's pick: it reaches
+    // the cell first, read against the lines the box showed.
     auto* combo = qobject_cast<CMyComboBox*>(editor);
+    if (combo && !combo->view()->isVisible()) {
+        const int row = combo->property("gridRow").toInt();
+        if (row >= 1 && row <= m_Core.RowCount() && combo->currentIndex() >= 0
+            && combo->currentIndex() != CellNumber(m_Core.Row(row).m_Value)) {
+            OnComboChosen(combo, row, combo->currentIndex());
+            editor = m_Delegate->OpenEditor();
+            combo = qobject_cast<CMyComboBox*>(editor);
+        }
+    }
     const int editingRow = editor && !combo ? editor->property("gridRow").toInt() : 0;
     std::vector<int> rows;
     if (!m_Core.RefreshChangedValues(editingRow, rows)) {

@@ -735,3 +735,32 @@ TEST_F(PicksAfterARunTest, AListOpenedAgainAfterARunRenamedItsVariableShowsTheNe
   EXPECT_EQ(Computed(), "neuronH");
   EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
 }
+
+// A line picked with the keys in the Reference box while its list is
+// closed is the user's pick: a run that renames another line of the list
+// before the edit ends leaves it, and F5 computes it.
+TEST_F(PicksAfterARunTest, ALinePickedWithTheKeysInAClosedBoxStaysThroughARun) {
+  ASSERT_NO_FATAL_FAILURE(OpenPerieventHistograms());
+  const QModelIndex index = Grid()->CellIndex(ReferenceRow(), 2);
+  Grid()->setFocus();
+  Grid()->setCurrentIndex(index);
+  Grid()->edit(index);
+  QPointer<CMyComboBox> combo = Grid()->viewport()->findChild<CMyComboBox*>();
+  ASSERT_NE(combo, nullptr);
+  combo->setFocus();
+  ASSERT_FALSE(combo->view()->isVisible());
+  const int before = combo->currentIndex();
+  QTest::keyClick(Window(), Qt::Key_Down);
+  ASSERT_TRUE(combo);
+  ASSERT_EQ(combo->currentIndex(), before + 1) << "Down did not move the closed box";
+  std::string picked = combo->currentText().toStdString();
+  CutNameAtBlank(picked);
+  ASSERT_NE(picked, Computed());
+  ASSERT_NO_FATAL_FAILURE(RenameSig008());
+  if (picked == "sig008")
+    picked = "neuronH";
+  KeysToThePane();
+  Settle();
+  F5();
+  EXPECT_EQ(Computed(), picked);
+}
