@@ -28,6 +28,7 @@
 #include "app/QelApplication.h"
 #include "bench/BenchMain.h"
 #include "bench/BenchReference.h"
+#include "dialogs/AnalysisSheetDlg.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "platform/Format.h"
@@ -53,6 +54,12 @@ struct Program {
         SetMessageBoxHook([](int, const std::string& text) {
             std::fprintf(stderr, "message: %s\n", text.c_str());
             return kAnswerOk;
+        });
+        // The new window's analysis sheet answers OK without a change (it
+        // would wait for a person).
+        CAnalysisSheetDlg::SetRunHook([](CAnalysisSheetDlg& sheet) {
+            sheet.accept();
+            return 1;
         });
         app = std::make_unique<CQelApp>();
         ready = app->InitInstance({"-nologo"});
@@ -94,6 +101,7 @@ struct Program {
             app->ExitInstance();
         app.reset();
         SetMessageBoxHook({});
+        CAnalysisSheetDlg::SetRunHook({});
     }
     QMdiArea* Area() const { return app->MainFrame()->MdiArea(); }
     bool PageInFront() const { return dynamic_cast<CQelView*>(app->GetActiveView()) != nullptr; }

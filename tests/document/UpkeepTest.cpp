@@ -416,3 +416,43 @@ TEST_F(UpkeepTest, StartMovesToTheFirstTimestamp)
 }
 
 } // namespace
+
+namespace {
+
+// A variable written in place (another count, the same name) makes the
+// choice texts another; nothing written, or a change no text shows, makes
+// none.
+TEST_F(UpkeepTest, ChoiceTextsAreBuiltAgainFromVariablesWrittenInPlace)
+{
+    struct Case {
+        const char* what;
+        void (*write)(CQelDoc&);
+        bool changed;
+    } cases[] = {
+        {"nothing written", [](CQelDoc&) {}, false},
+        {"a neuron's spike added", [](CQelDoc& d) { d.m_Neurons[0]->m_Timestamps.push_back(9); }, true},
+        {"an event's spike moved", [](CQelDoc& d) { d.m_Events[0]->m_Timestamps[0] = 4; }, false},
+        {"a marker's times dropped", [](CQelDoc& d) { d.m_Markers[0]->m_Timestamps.clear(); }, true},
+        {"an interval added", [](CQelDoc& d) {
+             d.m_Intervals[0]->m_Timestamps.push_back(5);
+             d.m_Intervals[0]->m_Ends.push_back(6);
+         }, true},
+    };
+    for (const Case& c : cases) {
+        auto doc = EmptyDoc(1.0);
+        doc->m_Neurons = {Timestamps("sig001", {1, 2})};
+        doc->m_Events = {Timestamps("ev", {2})};
+        doc->m_Markers = {Timestamps("mk", {3})};
+        doc->m_Intervals = {Intervals("int", {0}, {1})};
+        doc->UpdateVariableLists(SELECT_NEURONS);
+        const std::string reference = doc->m_ReferenceVarList;
+        c.write(*doc);
+        EXPECT_EQ(doc->RebuildChoiceTexts(), c.changed) << c.what;
+        EXPECT_EQ(doc->m_ReferenceVarList != reference, c.changed && std::string(c.what) != "an interval added")
+            << c.what;
+        // Built once, the texts are those of the variables as they are.
+        EXPECT_FALSE(doc->RebuildChoiceTexts()) << c.what;
+    }
+}
+
+} // namespace

@@ -177,11 +177,16 @@ protected:
   // it; the answer is the run's end. What the run said to the editor goes
   // with a failure.
   void RenameSig008() {
+    ASSERT_NO_FATAL_FAILURE(RunOverTheEditorLink("Rename(doc, GetVarByName(doc, \"sig008\"), \"neuronH\")\n"));
+    ASSERT_NE(m_Doc->FindVariable("neuronH"), nullptr)
+        << (m_Shown.empty() ? std::string() : "the box said: " + m_Shown.back());
+  }
+  // A script over the active document (`doc`); the window stays.
+  void RunOverTheEditorLink(const std::string& text) {
     QPointer<CQelView> graph(m_Graph);
-    const fs::path script = fs::path(GetCoreOptions().m_ScriptDir) / "rename.qsc";
+    const fs::path script = fs::path(GetCoreOptions().m_ScriptDir) / "run.qsc";
     fs::create_directories(script.parent_path());
-    std::ofstream(script) << "doc = GetActiveDocument()\n"
-                             "Rename(doc, GetVarByName(doc, \"sig008\"), \"neuronH\")\n";
+    std::ofstream(script) << "doc = GetActiveDocument()\n" << text;
     CSrpChannel editor(m_App->EditorLinkPath());
     ASSERT_TRUE(editor.IsOpen());
     std::string said;
@@ -195,9 +200,8 @@ protected:
     ASSERT_TRUE(editor.SendText(SRP_RUN_FILE, script.string()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, kEventWaitMs)) << "the run did not end";
     Settle();
-    ASSERT_TRUE(graph) << "the rename closed the window: " << said;
-    ASSERT_NE(m_Doc->FindVariable("neuronH"), nullptr)
-        << "the script said: " << said << (m_Shown.empty() ? std::string() : "; the box said: " + m_Shown.back());
+    ASSERT_TRUE(graph) << "the run closed the window: " << said;
+    ASSERT_TRUE(said.empty()) << "the script said: " << said;
   }
   std::string ShownInTheGrid() const {
     return Grid()->CellIndex(ReferenceRow(), 2).data(Qt::DisplayRole).toString().toStdString();
@@ -763,4 +767,51 @@ TEST_F(PicksAfterARunTest, ALinePickedWithTheKeysInAClosedBoxStaysThroughARun) {
   Settle();
   F5();
   EXPECT_EQ(Computed(), picked);
+}
+
+namespace {
+
+// sig008 picked (waiting for F5, or applied) and a script writes sig008
+// anew in place, from sig001's spikes and then with one spike more: the
+// pane's line shows the count sig008 has now, and F5 computes sig008.
+class PicksWrittenAnewTest : public PicksAfterARunTest {
+protected:
+  void WriteSig008AnewAfterItsPick(bool applied) {
+    ASSERT_NO_FATAL_FAILURE(OpenPerieventHistograms());
+    int line = -1;
+    CMyComboBox* combo = OpenReferenceList("sig008", line);
+    ASSERT_NE(combo, nullptr);
+    ASSERT_GE(line, 0);
+    ASSERT_NO_FATAL_FAILURE(PickLine(combo, line));
+    if (applied) {
+      F5();
+      ASSERT_EQ(Computed(), "sig008");
+    }
+    const auto shown = [&] {
+      return FormatString("sig008 [%zu]", m_Doc->FindVariable("sig008")->m_Timestamps.size());
+    };
+    const std::string before = shown();
+    ASSERT_EQ(ShownInTheGrid(), before);
+    for (const char* script : {"doc.sig008 = doc.sig001\n", "AddTimestamp(doc.sig008, 9.999)\n"}) {
+      SCOPED_TRACE(script);
+      ASSERT_NO_FATAL_FAILURE(RunOverTheEditorLink(script));
+      ASSERT_NE(shown(), before) << "the script left sig008's count";
+      EXPECT_EQ(ShownInTheGrid(), shown());
+    }
+    KeysToThePane();
+    F5();
+    EXPECT_EQ(Computed(), "sig008");
+    EXPECT_EQ(ShownInTheGrid(), shown());
+    EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
+  }
+};
+
+} // namespace
+
+TEST_F(PicksWrittenAnewTest, APickWaitingForF5ShowsTheCountOfItsVariableWrittenAnew) {
+  WriteSig008AnewAfterItsPick(false);
+}
+
+TEST_F(PicksWrittenAnewTest, AnAppliedPickShowsTheCountOfItsVariableWrittenAnew) {
+  WriteSig008AnewAfterItsPick(true);
 }
