@@ -26,6 +26,7 @@
 #include "app/MainFrame.h"
 #include "app/QelApp.h"
 #include "app/QelApplication.h"
+#include "bench/BenchApp.h"
 #include "bench/BenchMain.h"
 #include "bench/BenchReference.h"
 #include "dialogs/AnalysisSheetDlg.h"
@@ -152,31 +153,4 @@ BENCHMARK(BM_PageToFront)
 } // namespace
 
 // The program's own application, over private folders.
-int main(int argc, char** argv)
-{
-    char pattern[] = "/tmp/qel-bench-front-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    if (!dir)
-        return 1;
-    g_Folder = dir;
-    setenv("HOME", g_Folder.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (g_Folder + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (g_Folder + "/data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (g_Folder + "/cache").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (g_Folder + "/run").c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QDir().mkpath(QString::fromStdString(g_Folder + "/run"));
-    QFile::setPermissions(QString::fromStdString(g_Folder + "/run"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    int appArgc = 1;
-    char name[] = "bench_gui_page_to_front";
-    char* appArgv[] = {name, nullptr};
-    bool ran = false;
-    {
-        CQelApplication qt(appArgc, appArgv);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(g_Folder + "/config"));
-        ran = RunQelBenchmarks(argc, argv);
-    }
-    QDir(QString::fromStdString(g_Folder)).removeRecursively();
-    return ran ? 0 : 1;
-}
+int main(int argc, char** argv) { return RunQelAppBenchmarks(argc, argv, "bench_gui_page_to_front", g_Folder); }

@@ -61,6 +61,7 @@
 #include "analyses/ParameterNames.h"
 #include "app/QelApp.h"
 #include "app/QelApplication.h"
+#include "bench/BenchApp.h"
 #include "bench/BenchMain.h"
 #include "bench/BenchPage.h"
 #include "bench/BenchReference.h"
@@ -512,30 +513,5 @@ BENCHMARK(BM_SpectrogramTemplateApplyInGroup)->Arg(200)->Iterations(5)->Unit(ben
 // The program's own application, over private folders, before the pages.
 int main(int argc, char** argv)
 {
-    char pattern[] = "/tmp/qel-bench-app-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    if (!dir)
-        return 1;
-    g_Folder = dir;
-    setenv("HOME", g_Folder.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (g_Folder + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (g_Folder + "/data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (g_Folder + "/cache").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (g_Folder + "/run").c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QDir().mkpath(QString::fromStdString(g_Folder + "/run"));
-    QFile::setPermissions(QString::fromStdString(g_Folder + "/run"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    int appArgc = 1;
-    char name[] = "bench_gui_spectrogram_page";
-    char* appArgv[] = {name, nullptr};
-    bool ran = false;
-    {
-        CQelApplication qt(appArgc, appArgv);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(g_Folder + "/config"));
-        ran = RunQelBenchmarks(argc, argv);
-        g_Program.reset();
-    }
-    QDir(QString::fromStdString(g_Folder)).removeRecursively();
-    return ran ? 0 : 1;
+    return RunQelAppBenchmarks(argc, argv, "bench_gui_spectrogram_page", g_Folder, [] { g_Program.reset(); });
 }
