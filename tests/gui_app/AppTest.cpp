@@ -520,7 +520,9 @@ TEST_F(AppTest, ATemporaryFolderInMemorySendsPagesAndSnapshotsToTheCacheFolder) 
 
 TEST_F(AppTest, OtherRunsTemporaryFilesSurvive) {
   Start();
-  const std::string other = QDir::tempPath().toStdString() + "/Qel-other-run-file.tmp";
+  // Named for this test process: two test programs may run this at once.
+  const std::string other =
+      QDir::tempPath().toStdString() + "/Qel-other-run-file-" + std::to_string(QCoreApplication::applicationPid()) + ".tmp";
   { std::ofstream(other) << "x"; }
   m_App->ExitInstance();
   m_App.reset();
