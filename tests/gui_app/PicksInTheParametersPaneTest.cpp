@@ -105,6 +105,16 @@ protected:
     return "";
   }
   int ReferenceRow() const { return Grid()->FindParam("Reference") + 1; }
+  // The cell opened by a double click, and `text` typed over its value.
+  void TypeOver(const QModelIndex& cell, const char* text) {
+    Grid()->scrollTo(cell);
+    QTest::mouseDClick(Window(), Qt::LeftButton, {}, Grid()->viewport()->mapTo(Frame(), Grid()->visualRect(cell).center()));
+    ASSERT_TRUE(Grid()->IsEditing());
+    QTest::keyClick(Window(), Qt::Key_End);
+    QTest::keyClick(Window(), Qt::Key_Home, Qt::ShiftModifier);
+    for (const char* k = text; *k; ++k)
+      QTest::keyClick(Window(), *k);
+  }
   // The Reference list opened from its cell; its line of `name`.
   CMyComboBox* OpenReferenceList(const std::string& name, int& line) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -307,13 +317,7 @@ TEST_F(PicksInTheParametersPaneTest, AnEditWaitingForF5IsThereOnEveryRoadBackToI
     const int binRow = Grid()->FindParam("Bin (sec)") + 1;
     ASSERT_GT(binRow, 0);
     const QModelIndex bin = Grid()->CellIndex(binRow, 2);
-    Grid()->scrollTo(bin);
-    QTest::mouseDClick(Window(), Qt::LeftButton, {}, Grid()->viewport()->mapTo(Frame(), Grid()->visualRect(bin).center()));
-    ASSERT_TRUE(Grid()->IsEditing());
-    QTest::keyClick(Window(), Qt::Key_End);
-    QTest::keyClick(Window(), Qt::Key_Home, Qt::ShiftModifier);
-    for (const char* k = r.bin; *k; ++k)
-      QTest::keyClick(Window(), *k);
+    ASSERT_NO_FATAL_FAILURE(TypeOver(bin, r.bin));
     QTest::keyClick(Window(), Qt::Key_Return);
     int line = -1;
     CMyComboBox* combo = OpenReferenceList(r.reference, line);
@@ -455,13 +459,7 @@ TEST_F(PicksInTheParametersPaneTest, F5InAGraphWindowAppliesWhatThePaneHoldsWher
     const int binRow = Grid()->FindParam("Bin (sec)") + 1;
     ASSERT_GT(binRow, 0);
     const QModelIndex bin = Grid()->CellIndex(binRow, 2);
-    Grid()->scrollTo(bin);
-    QTest::mouseDClick(Window(), Qt::LeftButton, {}, Grid()->viewport()->mapTo(Frame(), Grid()->visualRect(bin).center()));
-    ASSERT_TRUE(Grid()->IsEditing());
-    QTest::keyClick(Window(), Qt::Key_End);
-    QTest::keyClick(Window(), Qt::Key_Home, Qt::ShiftModifier);
-    for (const char* k = r.bin; *k; ++k)
-      QTest::keyClick(Window(), *k);
+    ASSERT_NO_FATAL_FAILURE(TypeOver(bin, r.bin));
     if (r.enter)
       QTest::keyClick(Window(), Qt::Key_Return);
     Settle();
@@ -529,13 +527,7 @@ TEST_F(PicksInTheParametersPaneTest, AfterTheAnalysisParametersOfThePageMenuClos
   const int binRow = Grid()->FindParam("Bin (sec)") + 1;
   ASSERT_GT(binRow, 0);
   const QModelIndex bin = Grid()->CellIndex(binRow, 2);
-  Grid()->scrollTo(bin);
-  QTest::mouseDClick(Window(), Qt::LeftButton, {}, Grid()->viewport()->mapTo(Frame(), Grid()->visualRect(bin).center()));
-  ASSERT_TRUE(Grid()->IsEditing());
-  QTest::keyClick(Window(), Qt::Key_End);
-  QTest::keyClick(Window(), Qt::Key_Home, Qt::ShiftModifier);
-  for (const char* k = "0.002"; *k; ++k)
-    QTest::keyClick(Window(), *k);
+  ASSERT_NO_FATAL_FAILURE(TypeOver(bin, "0.002"));
   // The menu's line clicked once the menu is up; Esc once the sheet has the
   // keys (a watch of its own: the sheet's loop runs within the click).
   bool picked = false;
