@@ -1135,6 +1135,45 @@ TEST_F(NevClockTruthTest, ASparseNewRecordingsFirstPacketsWrittenLateAreNoSecond
     }
 }
 
+// The same in a dense recording whose later packets written first span less
+// than a hundredth of a second: a recording of 1,300 packets a second, the
+// clock restarting to 3 ms, the next recording's first 50 packets (1,100 a
+// second) written after 19 of its later ones (15 ticks apart, 2 ms after
+// the 50th), and a pause of 3.7 s after them.
+TEST_F(NevClockTruthTest, ADenseNewRecordingsFirstPacketsWrittenLateBeforeAPauseAreNoSecondRestart)
+{
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        std::mt19937 random(seed);
+        const Packets first = nevtruth::Part(random, 6000, 1300, 1.0);
+        Packets second = nevtruth::Part(random, 2000, 1100, 0.0034);
+        for (uint32_t k = 50; k < 69; ++k)
+            second[k].stamp = second[49].stamp + 60 + 15 * (k - 50);
+        std::rotate(second.begin(), second.begin() + 50, second.begin() + 69);
+        nevtruth::Pause(second, 69, 3.7);
+        ExpectTruth(Recordings({first, second}), FormatString("seed %u", seed));
+    }
+}
+
+// A restart to the clock's zero whose first few dozen packets end a little
+// below where the recording before began (420 ticks: more than a hundredth
+// of a second and one step of their own, less than eight), then pause for
+// longer than that recording lasted, is a restart: a recording of 5,000
+// packets at 700 a second, the clock restarting to 0.1 ms, 46 packets at
+// 1,000 a second and a pause of 29.5 s.
+TEST_F(NevClockTruthTest, ARestartEndingJustBelowWhereTheRecordingBeforeBeganThenPausingIsARestart)
+{
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        std::mt19937 random(seed);
+        Packets first = nevtruth::Part(random, 5000, 700, 0);
+        Packets second = nevtruth::Part(random, 2000, 1000, 0.0001);
+        nevtruth::Pause(second, 46, 29.5);
+        const uint32_t shift = second[45].stamp + 420 - first[0].stamp;
+        for (NevPacket& p : first)
+            p.stamp += shift;
+        ExpectTruth(Recordings({first, second}), FormatString("seed %u", seed));
+    }
+}
+
 // Packets left low in place that land in a pause of the recording are one
 // clock, however many they are: a recording of 320 packets a second pausing
 // 27 s after 3 s, the 62, 100 or 200 packets from the 40th after the pause

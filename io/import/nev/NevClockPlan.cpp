@@ -410,14 +410,21 @@ NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const
         run.m_FromRun = s(j) - top <= ordinary;
         run.m_NearRun = s(j) - top <= jitter + kWideSteps * std::max(partStep, runStep);
     }
-    // (Coming back to the level, it ends an ordinary step of its own below
-    // the part's first packet, as sparse packets stand, the part's later
-    // packets, written before it, stand above its first, and the packet after
-    // it goes on from them, at the level or above; at the end of the file,
-    // one step.)
-    run.m_LeadsPart = run.m_InAGap && partsDensity && top <= part.m_First &&
-                      part.m_First - top <= jitter + (back ? kOrdinarySteps : 1) * runStep &&
-                      (back ? level > part.m_First + jitter && s(j) >= level : j == m && level - top <= scale.latest);
+    // The part's first packets, written after its later ones: the run ends
+    // below the part's first packet by one step of its own beside the
+    // jitter or, coming back to the level, by an ordinary step of its own
+    // (as a sparse recording's steps stand; the jitter alone is no step of
+    // a dense one: a clock started again lands as near). Coming back, the
+    // packet after it stands far above the run (the part's later packets, or
+    // a pause after them, between), or the part's later packets stand above
+    // its first and the packet after the run goes on from them; at the end
+    // of the file, the run is one step below the part.
+    const int64_t underFirst = part.m_First - top;
+    const bool stepUnderFirst = underFirst <= jitter + runStep || (back && underFirst <= kOrdinarySteps * runStep);
+    const bool partAfter = back ? s(j) - top > jitter + kOrdinarySteps * runStep ||
+                                      (level > part.m_First + jitter && s(j) >= level)
+                                : j == m && level - top <= scale.latest;
+    run.m_LeadsPart = run.m_InAGap && partsDensity && top <= part.m_First && stepUnderFirst && partAfter;
     // Below the part's first packet for more than a short run, or in a
     // pause of a dense part: where no packet of the part can have come
     // from. (Among the part's packets, a run of any length may be packets
@@ -716,7 +723,7 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
         part.m_First = s(k);
         part.m_Levels.clear();
         part.m_OddRuns = 0;
-            part.m_OddPackets = 0;
+        part.m_OddPackets = 0;
         part.m_Widest = 0;
         part.m_Level = -1;
         take(k);
