@@ -411,20 +411,22 @@ NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const
         run.m_NearRun = s(j) - top <= jitter + kWideSteps * std::max(partStep, runStep);
     }
     // The part's first packets, written after its later ones: the run ends
-    // below the part's first packet by one step of its own beside the
-    // jitter or, coming back to the level, by an ordinary step of its own
-    // (as a sparse recording's steps stand; the jitter alone is no step of
-    // a dense one: a clock started again lands as near). Coming back, the
-    // packet after it stands far above the run (the part's later packets, or
-    // a pause after them, between), or the part's later packets stand above
-    // its first and the packet after the run goes on from them; at the end
-    // of the file, the run is one step below the part.
+    // below the part's first packet by a step of its own, and the file goes
+    // on above it. Either the run ends one step of its own (beside the
+    // jitter) below it and the packet after the run stands far above the
+    // run (the part's later packets, or a pause after them, between), or,
+    // the part's later packets standing above its first beyond the jitter,
+    // it ends an ordinary step of its own below it (as a sparse recording's
+    // steps stand; the jitter alone is no step of a dense one: a clock
+    // started again lands as near) and the packet after it goes on from
+    // them. At the end of the file, the run ends one step below the part.
     const int64_t underFirst = part.m_First - top;
-    const bool stepUnderFirst = underFirst <= jitter + runStep || (back && underFirst <= kOrdinarySteps * runStep);
-    const bool partAfter = back ? s(j) - top > jitter + kOrdinarySteps * runStep ||
-                                      (level > part.m_First + jitter && s(j) >= level)
-                                : j == m && level - top <= scale.latest;
-    run.m_LeadsPart = run.m_InAGap && partsDensity && top <= part.m_First && stepUnderFirst && partAfter;
+    const bool oneStep = underFirst <= jitter + runStep;
+    const bool ordinaryStep = underFirst <= std::max(jitter + runStep, kOrdinarySteps * runStep);
+    const bool leads = back ? (oneStep && s(j) - top > jitter + kOrdinarySteps * runStep) ||
+                                  (ordinaryStep && level > part.m_First + jitter && s(j) >= level)
+                            : oneStep && j == m && level - top <= scale.latest;
+    run.m_LeadsPart = run.m_InAGap && partsDensity && top <= part.m_First && leads;
     // Below the part's first packet for more than a short run, or in a
     // pause of a dense part: where no packet of the part can have come
     // from. (Among the part's packets, a run of any length may be packets
