@@ -1174,6 +1174,43 @@ TEST_F(NevClockTruthTest, ARestartEndingJustBelowWhereTheRecordingBeforeBeganThe
     }
 }
 
+// A restart whose first packets end a few of their own steps (more than one
+// beside the jitter, fewer than eight) below where a short recording began
+// is a restart, where the short recording shows no later packets of the
+// new one standing above its first (it spans no more than the jitter) or
+// the file does not go on from its last packet: a recording of 2,000
+// packets at 700 a second from 3.7 s, then 12 packets within 6 ticks followed by 41
+// packets at 400 a second ending 450 ticks below them and a pause of 0.8 s;
+// or 3 packets spanning 655 ticks followed by 90 packets at 340 a second
+// ending 495 ticks below them, the recording going on 93 ticks below the
+// short one's last packet.
+TEST_F(NevClockTruthTest, ARestartEndingAFewStepsBelowAShortRecordingIsARestart)
+{
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        std::mt19937 random(seed);
+        const Packets before = nevtruth::Part(random, 2000, 700, 3.7);
+        Packets burst;
+        for (uint32_t k = 0; k < 12; ++k)
+            burst.push_back({42000 + k / 2, 1 + static_cast<int>(k % 4), 1});
+        Packets after = nevtruth::Part(random, 600, 400, 0);
+        const uint32_t lift = 42000 - 450 - after[40].stamp;
+        for (NevPacket& p : after)
+            p.stamp += lift;
+        nevtruth::Pause(after, 41, 0.8);
+        ExpectTruth(Recordings({before, burst, after}), FormatString("after a burst, seed %u", seed));
+
+        const Packets three = {{20053, 1, 1}, {20383, 2, 1}, {20708, 3, 1}};
+        Packets next = nevtruth::Part(random, 600, 340, 0);
+        const uint32_t up = 20053 - 495 - next[89].stamp;
+        for (NevPacket& p : next)
+            p.stamp += up;
+        const uint32_t on = 20708 - 93 - next[90].stamp;
+        for (size_t k = 90; k < next.size(); ++k)
+            next[k].stamp += on;
+        ExpectTruth(Recordings({before, three, next}), FormatString("after three packets, seed %u", seed));
+    }
+}
+
 // Packets left low in place that land in a pause of the recording are one
 // clock, however many they are: a recording of 320 packets a second pausing
 // 27 s after 3 s, the 62, 100 or 200 packets from the 40th after the pause
