@@ -264,6 +264,15 @@ Packets Dense(size_t count, unsigned seed, double first = 0.001)
     return nevtruth::Part(random, count, 1000, first);
 }
 
+// Moves the packets from `from` on alike, so that packet `at` stands at
+// `stamp`.
+void Place(Packets& packets, size_t at, uint32_t stamp, size_t from = 0)
+{
+    const uint32_t shift = stamp - packets[at].stamp;
+    for (size_t k = from; k < packets.size(); ++k)
+        packets[k].stamp += shift;
+}
+
 class NevClockTruthTest : public NevClockPlanTest {
 protected:
     Reading ExpectTruth(const NevTruthCase& c, const std::string& what)
@@ -403,9 +412,7 @@ TEST_F(NevClockTruthTest, ARestartIntoAPauseOfADenseRecordingIsARestart)
     for (size_t k = 0; k < 34; ++k)
         first[first.size() - 34 + k].stamp = resumed + static_cast<uint32_t>(7 * k);
     Packets second = nevtruth::Part(random, 131, 2400, 0);
-    const uint32_t shift = first.back().stamp + 10 - second[37].stamp;
-    for (NevPacket& p : second)
-        p.stamp += shift;
+    Place(second, 37, first.back().stamp + 10);
     ASSERT_LT(second.front().stamp, resumed);
     const Packets third = nevtruth::Part(random, 2000, 2400, 0.2);
     ExpectTruth(Recordings({first, second}), "two recordings");
@@ -1167,9 +1174,7 @@ TEST_F(NevClockTruthTest, ARestartEndingJustBelowWhereTheRecordingBeforeBeganThe
         Packets first = nevtruth::Part(random, 5000, 700, 0);
         Packets second = nevtruth::Part(random, 2000, 1000, 0.0001);
         nevtruth::Pause(second, 46, 29.5);
-        const uint32_t shift = second[45].stamp + 420 - first[0].stamp;
-        for (NevPacket& p : first)
-            p.stamp += shift;
+        Place(first, 0, second[45].stamp + 420);
         ExpectTruth(Recordings({first, second}), FormatString("seed %u", seed));
     }
 }
@@ -1179,8 +1184,9 @@ TEST_F(NevClockTruthTest, ARestartEndingJustBelowWhereTheRecordingBeforeBeganThe
 // is a restart, where the short recording shows no later packets of the
 // new one standing above its first (it spans no more than the jitter) or
 // the file does not go on from its last packet: a recording of 2,000
-// packets at 700 a second from 3.7 s, then 12 packets within 6 ticks followed by 41
-// packets at 400 a second ending 450 ticks below them and a pause of 0.8 s;
+// packets at 700 a second from 3.7 s, then 12 packets within 6 ticks
+// followed by 41 packets at 400 a second ending 450 ticks below them and a
+// pause of 0.8 s;
 // or 3 packets spanning 655 ticks followed by 90 packets at 340 a second
 // ending 495 ticks below them, the recording going on 93 ticks below the
 // short one's last packet.
@@ -1193,20 +1199,14 @@ TEST_F(NevClockTruthTest, ARestartEndingAFewStepsBelowAShortRecordingIsARestart)
         for (uint32_t k = 0; k < 12; ++k)
             burst.push_back({42000 + k / 2, 1 + static_cast<int>(k % 4), 1});
         Packets after = nevtruth::Part(random, 600, 400, 0);
-        const uint32_t lift = 42000 - 450 - after[40].stamp;
-        for (NevPacket& p : after)
-            p.stamp += lift;
+        Place(after, 40, 42000 - 450);
         nevtruth::Pause(after, 41, 0.8);
         ExpectTruth(Recordings({before, burst, after}), FormatString("after a burst, seed %u", seed));
 
         const Packets three = {{20053, 1, 1}, {20383, 2, 1}, {20708, 3, 1}};
         Packets next = nevtruth::Part(random, 600, 340, 0);
-        const uint32_t up = 20053 - 495 - next[89].stamp;
-        for (NevPacket& p : next)
-            p.stamp += up;
-        const uint32_t on = 20708 - 93 - next[90].stamp;
-        for (size_t k = 90; k < next.size(); ++k)
-            next[k].stamp += on;
+        Place(next, 89, 20053 - 495);
+        Place(next, 90, 20708 - 93, 90);
         ExpectTruth(Recordings({before, three, next}), FormatString("after three packets, seed %u", seed));
     }
 }
