@@ -363,6 +363,10 @@ TEST_F(NevReaderTest, AnOddPacketIsPlacedByItsOwnTimestampAndARestartIsTakenOnly
         {"three packets damaged low", [](std::vector<uint32_t>& t) { t[10] = 5; t[11] = 6; t[12] = 7; }, {},
          "Packets 11 to 13 of file rec.nev (3 packets) are out of time order: their timestamps, from 5 on, stand "
          "between 3700 and 4900."},
+        {"the same, the packet after them just below the one before them",
+         [](std::vector<uint32_t>& t) { t[10] = 5; t[11] = 6; t[12] = 7; t[13] = t[9] - 100; }, {},
+         "Packets 11 to 13 of file rec.nev (3 packets) are out of time order: their timestamps, from 5 on, stand "
+         "between 3600 and 3700."},
         // Where the packets after a run stay in a clock that may not be
         // theirs, the report says how many and from where.
         {"eight packets early, the file going on where it was",
