@@ -325,7 +325,7 @@ NevLowRun DescribeNevLowRun(const std::vector<int32_t>& stamps, int64_t k, const
     // its part.
     run.m_Alone = count == 1 && !back && j < m && s(k) + jitter < part.m_First;
     // (More than one run: one run is a block or a run left low.)
-    run.m_PartInNoOrder = part.m_OddRuns > static_cast<int64_t>(levels.size());
+    run.m_PartInNoOrder = part.m_OddRuns > 1 && part.m_OddPackets > static_cast<int64_t>(levels.size());
     // The packet at the level after it: an ordinary step (the jitter and a
     // few mean steps) from the level?
     const auto parts = static_cast<int64_t>(levels.size());
@@ -557,11 +557,13 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
         plan.m_OddPackets += to - from;
         ++plan.m_OddRuns;
         ++part.m_OddRuns;
+        part.m_OddPackets += to - from;
     };
     auto popOdd = [&] {
         plan.m_OddPackets -= plan.m_Odd.back().m_Count;
         --plan.m_OddRuns;
         --part.m_OddRuns;
+        part.m_OddPackets -= plan.m_Odd.back().m_Count;
         plan.m_Odd.pop_back();
     };
     // Beyond the runs the report lists, only those a later step can still
@@ -635,6 +637,7 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
             part.m_Widest = 0;
             part.m_Level = -1;
             part.m_OddRuns = 0;
+            part.m_OddPackets = 0;
             for (int64_t i = odd.m_From; i < odd.m_To; ++i)
                 if (part.m_Level < 0 || s(i) + jitter >= part.m_Level)
                     take(i);
@@ -680,6 +683,7 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
             if (!plan.m_Odd.empty() && plan.m_Odd.back().m_First + plan.m_Odd.back().m_Count > first) {
                 NevOddRun& before = plan.m_Odd.back();
                 plan.m_OddPackets -= before.m_First + before.m_Count - first;
+                part.m_OddPackets -= before.m_First + before.m_Count - first;
                 before.m_Count = first - before.m_First;
                 before.m_After = s(h);
             }
@@ -721,6 +725,7 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
         part.m_First = s(k);
         part.m_Levels.clear();
         part.m_OddRuns = 0;
+        part.m_OddPackets = 0;
         part.m_Widest = 0;
         part.m_Level = -1;
         take(k);

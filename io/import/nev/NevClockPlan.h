@@ -97,8 +97,9 @@ struct NevPartSoFar {
     int64_t m_LevelBefore = -1;
     int64_t m_WidestBefore = 0;
     int64_t m_Widest = 0;
-    // Runs of packets out of step named since it began.
+    // Runs of packets out of step named since it began, and their packets.
     int64_t m_OddRuns = 0;
+    int64_t m_OddPackets = 0;
     // The last low run of the part read as odd, if the file came back to
     // the level after it and no other was read since (m_From < 0: none):
     // m_From..m_To-1, its last timestamp in sequence, its mean step (-1: one
@@ -185,9 +186,9 @@ struct NevLowRun {
     bool m_InAPause = false;  // in a pause of a dense part, further than an ordinary step from both its ends
     bool m_Apart = false;     // below its part's first packet for more than a short run, or after a pause of a dense part
     bool m_LowGoesOn = false; // its packets and the low ones after a further step back go on in sequence for more than a short run, or to the end of the file
-    // The part keeps no order for a step back to break: more runs of its
-    // packets were out of step than its packets stand in sequence (packets
-    // at random; a block written late, however long, is one run).
+    // The part keeps no order for a step back to break: more of its packets
+    // were out of step, in more than one run, than stand in sequence
+    // (packets at random).
     bool m_PartInNoOrder = false;
     // At the part's density (its mean step within a few of the part's), and
     // nearer the level than the part's first packet: where packets left low
