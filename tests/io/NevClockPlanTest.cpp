@@ -12,6 +12,7 @@
 #include "tests/io/NevTruth.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -1250,6 +1251,142 @@ TEST_F(NevClockTruthTest, ARestartMissedMidFileNamesTheRecordingLeftInTheClockBe
                             "of their own."),
               std::string::npos)
         << r.report;
+}
+
+// The shapes the README lists as read wrong read as it says, and the data
+// report says what it says of each; where it names packets standing between
+// two others, the lower timestamp comes first. (Each row is one of the
+// README's lines; the reading is the one the file cannot tell from another,
+// not the truth.)
+TEST_F(NevClockPlanTest, TheShapesReadWrongReadAsTheReadmeSays)
+{
+    // Packets at `rate` a second, exponential steps from tick `first` on.
+    std::mt19937 random(161);
+    auto steady = [&](size_t count, double rate, double first) {
+        std::exponential_distribution<double> step(rate / kSecond);
+        Packets out;
+        double t = first;
+        for (size_t k = 0; k < count; ++k) {
+            t += step(random);
+            out.push_back({static_cast<uint32_t>(t), 1 + static_cast<int>(k % 8), 1});
+        }
+        return out;
+    };
+    auto join = [](std::vector<Packets> parts) {
+        Packets out;
+        for (const Packets& p : parts)
+            out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    struct Row {
+        std::string what;
+        Packets packets;
+        size_t parts; // clock parts read (0: one clock)
+        std::vector<std::string> said;
+    };
+    const std::string own = "had the clock restarted there, they would be a recording of their own.";
+    const Packets dense = steady(3000, 1000, 30);
+    std::vector<Row> rows;
+    {
+        const Packets next = steady(2000, 1000, 10);
+        Packets later;
+        for (uint32_t k = 0; k < 19; ++k)
+            later.push_back({next[49].stamp + 450 + 15 * k, 1 + static_cast<int>(k % 8), 1});
+        const Packets rest = steady(1900, 1000, later.back().stamp + 3.7 * kSecond);
+        rows.push_back({"a new recording's first 50 packets written after later ones 15 ms above them, then a pause",
+                        join({dense, later, Packets(next.begin(), next.begin() + 50), rest}),
+                        3,
+                        {"restarts at packet 3001:", "restarts at packet 3020:"}});
+    }
+    {
+        Packets shortOne;
+        for (uint32_t k = 0; k < 6; ++k)
+            shortOne.push_back({50000 + 40 * k, 1 + static_cast<int>(k), 1});
+        Packets next = steady(40, 1000, 0);
+        Place(next, 39, 50000 - 250);
+        rows.push_back({"a short recording of 6 packets, then a restart ending 250 ticks below it and a pause",
+                        join({dense, shortOne, next, steady(1000, 1000, 50200 + 3 * kSecond)}),
+                        2,
+                        {"restarts at packet 3001:", "Packets 3007 to 3046 of file rec.nev (40 packets) are out of "
+                                                     "time order"}});
+    }
+    rows.push_back({"a restart 12 packets before the end, 2 s into a 3 s recording",
+                    join({dense, steady(12, 1000, 2 * kSecond)}),
+                    0,
+                    {"Packets 3001 to 3012 of file rec.nev (12 packets) are out of time order", own}});
+    {
+        Packets next = steady(2000, 1000, 10);
+        NevWriteLate(next, 0, 50, kSecond / 100);
+        rows.push_back({"a dense recording's first 50 packets written 10 ms late", join({dense, next}), 3,
+                        {"restarts at packet 3001:"}});
+    }
+    {
+        const Packets sparse = steady(110, 8, 1900);
+        const Packets next = steady(3, 8, 5 * kSecond);
+        const Packets after = steady(130, 8, next.back().stamp + 27 * kSecond);
+        rows.push_back({"a sparse recording, a restart, 3 packets and a pause of 27 s", join({sparse, next, after}),
+                        0, {"Packets 111 to 113 of file rec.nev (3 packets) are out of time order"}});
+    }
+    {
+        // 10 packets at some 2 a second (5.2 s), the next recording from 3.8 s
+        // (72 % of their span) on at their density.
+        const std::vector<uint32_t> stamps = {1766,   27246,  38428,  39677,  77721,  93208,  107083, 124318,
+                                              140189, 156727, 115008, 116125, 125035, 147161, 188365, 203516,
+                                              233134, 280076, 299422, 300419, 301496, 302601, 367344, 389966};
+        Packets p;
+        for (size_t k = 0; k < 310; ++k)
+            p.push_back({k < stamps.size() ? stamps[k] : p.back().stamp + 15000, 1 + static_cast<int>(k % 8), 1});
+        rows.push_back({"a restart at 72 % of a short sparse recording's span", p, 0,
+                        {"Packets 11 to 14 of file rec.nev (4 packets) are out of time order", own}});
+    }
+    {
+        Packets cleared = steady(6000, 1000, 30 + (1 << 24));
+        for (size_t k = 2000; k < 2100; ++k)
+            cleared[k].stamp &= ~(1u << 24);
+        rows.push_back({"100 packets with bit 24 cleared", cleared, 2, {"restarts at packet 2001:"}});
+    }
+    {
+        Packets first = steady(300, 100, 30);
+        NevWriteLate(first, 40, 160, 2 * kSecond);
+        const uint32_t stamp = first[10].stamp;
+        first[10].stamp = stamp + kSecond / 50;
+        first[11].stamp = stamp;
+        rows.push_back({"300 packets, 160 written 2 s late, a pair out of step, then a restart",
+                        join({first, steady(1000, 100, 10)}),
+                        0,
+                        {"Packets 141 to 300 of file rec.nev (160 packets) are out of time order",
+                         "Packets 301 to "}});
+    }
+    {
+        const Packets before = steady(3000, 1000, 30);
+        const Packets next = steady(990, 300, 10);
+        rows.push_back({"a restart into a recording 0.3 times as dense, then as dense as before",
+                        join({before, next, steady(1000, 1000, next.back().stamp)}),
+                        0,
+                        {"Packets 3001 to ", own}});
+    }
+    {
+        Packets next = steady(100, 300, 10);
+        NevWriteLate(next, 0, 60, kSecond / 2);
+        next[30].stamp += 900;
+        rows.push_back({"a recording's first 60 of 100 packets written 0.5 s late, one of them 30 ms high, a restart",
+                        join({steady(2000, 300, 30), next, steady(1000, 300, 10)}),
+                        4,
+                        {"restarts at packet 2001:", "restarts at packet 2101:"}});
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Reading r = Read(Bytes(row.packets));
+        EXPECT_EQ(r.parts.size() / 2, row.parts) << r.report;
+        for (const std::string& said : row.said)
+            EXPECT_NE(r.report.find(said), std::string::npos) << said << "\n" << r.report;
+        for (size_t at = r.report.find("stand between "); at != std::string::npos;
+             at = r.report.find("stand between ", at + 1)) {
+            long long lower = 0, higher = 0;
+            ASSERT_EQ(std::sscanf(r.report.c_str() + at, "stand between %lld and %lld", &lower, &higher), 2);
+            EXPECT_LE(lower, higher) << r.report;
+        }
+    }
 }
 
 // Cases one step from the rules for a restart inside a late block and for
