@@ -1261,7 +1261,7 @@ TEST_F(NevClockTruthTest, ARestartMissedMidFileNamesTheRecordingLeftInTheClockBe
 TEST_F(NevClockPlanTest, TheShapesReadWrongReadAsTheReadmeSays)
 {
     // Packets at `rate` a second, exponential steps from tick `first` on.
-    std::mt19937 random(161);
+    std::mt19937 random(27);
     auto steady = [&](size_t count, double rate, double first) {
         std::exponential_distribution<double> step(rate / kSecond);
         Packets out;
