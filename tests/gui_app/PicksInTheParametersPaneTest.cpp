@@ -829,10 +829,11 @@ protected:
     ASSERT_TRUE(m_Graph->Block()->CanUndo()) << "F5 made no step to undo";
   }
   // `x = 1` over the editor link; the window still has its step.
-  void RunXIsOne() {
+  void RunXIsOne(const char* png) {
     QPointer<CQelView> graph(m_Graph);
     ASSERT_NO_FATAL_FAILURE(RunOverTheEditorLink("x = 1\n"));
     ASSERT_TRUE(graph);
+    Frame()->grab().save(QString::fromStdString(GuiTestOutputDir() + "/" + png));
     EXPECT_TRUE(m_Graph->Block()->CanUndo()) << "the run dropped the window's step to undo";
   }
 };
@@ -859,7 +860,7 @@ TEST_F(UndoStepThroughARunTest, APasteIntoTheTimestampsSheetLeavesTheStepOfAPage
   QTest::keyClick(Window(), Qt::Key_V, Qt::ControlModifier);
   Settle();
   ASSERT_EQ(first->m_Timestamps.size(), before + 2) << "the paste did not reach " << first->m_Name;
-  ASSERT_NO_FATAL_FAILURE(RunXIsOne());
+  ASSERT_NO_FATAL_FAILURE(RunXIsOne("run_after_a_paste.png"));
   EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
 }
 
@@ -893,7 +894,7 @@ TEST_F(UndoStepThroughARunTest, AnF5OfBurstsRewritingTheirVariablesLeavesTheStep
   ASSERT_EQ(m_Doc->FindVariable("sig001_bursts"), bursts);
   ASSERT_EQ(bursts->m_Timestamps.size(), 20u) << "F5 did not write the bursts again";
   ASSERT_DOUBLE_EQ(GetParameterDouble(m_Graph->Block()->m_Params, ParamName::kBurstMaxIntSec, 0.0), 0.02);
-  ASSERT_NO_FATAL_FAILURE(RunXIsOne());
+  ASSERT_NO_FATAL_FAILURE(RunXIsOne("run_after_bursts_written_again.png"));
   Grid()->setFocus();
   QTest::keyClick(Window(), Qt::Key_Z, Qt::ControlModifier);
   Settle();
