@@ -6,6 +6,7 @@
 #include "app/QelApp.h"
 #include "dialogs/OwnerDrawnControls.h"
 #include "graphics/Element.h"
+#include "models/ChoicePicks.h"
 #include "widgets/MyComboBox.h"
 #include "qtplatform/MessageBox.h"
 #include "platform/Options.h"
@@ -29,13 +30,6 @@ namespace {
 constexpr int kValueColumn = 1; // the table's second column
 
 int CellNumber(const GridValueCell& cell) { return static_cast<int>(std::strtol(cell.m_Text.c_str(), nullptr, 10)); }
-
-// Line of a "\n"-separated choice list, "" outside it.
-QString ChoiceLine(const std::string& choices, int index)
-{
-    const QStringList lines = QString::fromStdString(choices).split(QLatin1Char('\n'));
-    return index >= 0 && index < lines.size() ? lines[index] : QString();
-}
 
 std::map<GridListDialog, GridListDialogRunner>& ListDialogs()
 {
@@ -90,7 +84,11 @@ public:
     }
 
 protected:
-    virtual std::string Choices(const GridValueCell& cell) const { return cell.m_Choices; }
+    // A line of a variable shows its count as the variable has it now.
+    virtual std::string Choices(const GridValueCell& cell) const
+    {
+        return ShownChoices(cell.m_Choices, cell.m_LineVariables);
+    }
     virtual QIcon ItemIcon(int) const { return {}; }
 };
 
@@ -237,7 +235,7 @@ public:
         switch (role) {
         case Qt::DisplayRole:
             if (cell.m_Kind == GridCellKind::Choice)
-                return ChoiceLine(cell.m_Choices, CellNumber(cell));
+                return QString::fromStdString(ShownChoiceLine(cell.m_Choices, cell.m_LineVariables, CellNumber(cell)));
             return QString::fromStdString(cell.m_Text);
         case Qt::EditRole:
             return QString::fromStdString(cell.m_Text);

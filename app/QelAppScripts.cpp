@@ -100,21 +100,14 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
   return true;
 }
 
-// Documents that got variables from a run that ended well bring their
-// lists up to date, as do those whose variables any run wrote in place (a
-// line's count is the variable's own).
-void UpdateDocumentsAfterRun(CQelApp& app, CQelScriptHost& host, const CNParser& parser, bool ran) {
+// Documents that got variables from the run bring their lists up to date.
+void UpdateDocumentsAfterRun(CQelApp& app, CQelScriptHost& host, const CNParser& parser) {
   std::set<CQelDoc*> changed;
-  if (ran) {
-    for (const ScriptNewVariable& made : parser.GetNewDocVariables())
-      if (CQelDoc* doc = host.GetDocument(made.m_DocId))
-        changed.insert(doc);
-    if (CQelDoc* active = app.GetActiveDoc(); active && !parser.GetNewDocVariables().empty())
-      changed.insert(active);
-  }
-  for (CQelDoc* doc : app.OpenDocuments())
-    if (!changed.contains(doc) && doc->RebuildChoiceTexts())
+  for (const ScriptNewVariable& made : parser.GetNewDocVariables())
+    if (CQelDoc* doc = host.GetDocument(made.m_DocId))
       changed.insert(doc);
+  if (CQelDoc* active = app.GetActiveDoc(); active && !parser.GetNewDocVariables().empty())
+    changed.insert(active);
   for (CQelDoc* doc : changed)
     if (app.IsValidDocument(doc))
       doc->UpdateAfterScript(1);
@@ -377,8 +370,8 @@ void CQelApp::RunScriptText(const std::string& text, bool fromPane) {
   if (host.GetScriptGlobals().m_RunningScripts == 0)
     SetCancelFlag(0);
   m_EditorScriptRunning = 1;
-  const bool ran = parser->CompileAndRun();
-  UpdateDocumentsAfterRun(*this, host, *parser, ran);
+  if (parser->CompileAndRun())
+    UpdateDocumentsAfterRun(*this, host, *parser);
   m_RunningParsers.clear();
   m_EditorScriptRunning = 0;
   m_PaneScriptRun = false;
@@ -429,8 +422,8 @@ int CQelApp::RunScriptFile(const std::string& name) {
   parser.SetRunning(1);
   if (outermost)
     SetCancelFlag(0);
-  const bool ran = parser.CompileAndRun();
-  UpdateDocumentsAfterRun(*this, host, parser, ran);
+  if (parser.CompileAndRun())
+    UpdateDocumentsAfterRun(*this, host, parser);
   // A script started from a file leaves the selection switch as it found it.
   if (outermost)
     m_RecalcOnSelectionChange = 1;

@@ -262,10 +262,6 @@ public:
     void SortVariableList(ParList& list, const char* prefix);
     void UpdateVariableLists(int selectionMode);
     void BuildTimestampNameList();
-    // Builds the choice texts again from the variables as they are now;
-    // true when a text changed (a variable written in place has another
-    // count).
-    bool RebuildChoiceTexts();
     void UpdateSelectionFlags();
     void RebuildSelectedList();
 

@@ -504,16 +504,6 @@ void CQelDoc::BuildTimestampNameList()
     m_IntervalFilterList = "None\n" + lines(m_Intervals);
 }
 
-bool CQelDoc::RebuildChoiceTexts()
-{
-    const std::string reference = m_ReferenceVarList;
-    const std::string continuous = m_ContinuousVarList;
-    const std::string intervals = m_IntervalFilterList;
-    BuildTimestampNameList();
-    // The timestamp lists hold the reference list's lines in another order.
-    return reference != m_ReferenceVarList || continuous != m_ContinuousVarList || intervals != m_IntervalFilterList;
-}
-
 void CQelDoc::UpdateSelectionFlags()
 {
     const PointerSet selected(m_SelectedVars);

@@ -92,6 +92,46 @@ std::vector<std::int32_t> BindChoiceLines(const std::string& parameter, const st
     return variables;
 }
 
+namespace {
+
+// The variable of a line's id, null when none or gone.
+CPar* LineVariable(std::int32_t id)
+{
+    return id ? static_cast<CPar*>(static_cast<CObject*>(CObjectIds::Lookup(id))) : nullptr;
+}
+
+} // namespace
+
+std::string ShownChoiceLine(const std::string& choices, const std::vector<std::int32_t>& lineVariables, int line)
+{
+    if (CPar* var = LineVariable(VariableOfLine(lineVariables, line)))
+        return var->GetDisplayName();
+    return ChoiceLine(choices, line);
+}
+
+std::string ShownChoices(const std::string& choices, const std::vector<std::int32_t>& lineVariables)
+{
+    if (lineVariables.empty())
+        return choices;
+    std::string shown;
+    shown.reserve(choices.size() + 16);
+    const std::string_view lines = choices;
+    size_t line = 0;
+    for (size_t from = 0;; ++line) {
+        const size_t end = lines.find('\n', from);
+        CPar* var = line < lineVariables.size() ? LineVariable(lineVariables[line]) : nullptr;
+        if (var)
+            shown += var->GetDisplayName();
+        else
+            shown += lines.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from);
+        if (end == std::string_view::npos)
+            break;
+        shown += '\n';
+        from = end + 1;
+    }
+    return shown;
+}
+
 std::int32_t ChoicePick::Variable() const { return VariableOfLine(m_LineVariables, m_Line); }
 
 std::string ChoicePick::Shown() const { return ChoiceLine(m_Choices, m_Line); }

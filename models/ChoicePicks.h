@@ -30,6 +30,14 @@ bool NamesAVariable(const std::string& parameter);
 std::vector<std::int32_t> BindChoiceLines(const std::string& parameter, const std::string& choices,
                                           const CVariablesByName& names);
 
+// The text a list shows on a line: a line's variable, while it is there,
+// shows its name and count as they are now (a variable a script or a paste
+// wrote in place has another count than when the list was made); a line of
+// no variable, or of one gone, its own text.
+std::string ShownChoiceLine(const std::string& choices, const std::vector<std::int32_t>& lineVariables, int line);
+// Every line so.
+std::string ShownChoices(const std::string& choices, const std::vector<std::int32_t>& lineVariables);
+
 // A line picked in a list: the lines as they were shown and the variables
 // they named.
 struct ChoicePick {

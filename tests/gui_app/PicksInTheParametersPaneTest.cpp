@@ -18,10 +18,13 @@
 #include "qtplatform/SrpChannel.h"
 #include "scripting/EditorLink.h"
 #include "views/data/DataChildFrame.h"
+#include "widgets/sheets/SheetModel.h"
+#include "views/data/SheetView.h"
 #include "widgets/MyComboBox.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -806,4 +809,95 @@ TEST_F(PicksWrittenAnewTest, APickWaitingForF5ShowsTheCountOfItsVariableWrittenA
 
 TEST_F(PicksWrittenAnewTest, AnAppliedPickShowsTheCountOfItsVariableWrittenAnew) {
   WriteSig008AnewAfterItsPick(true);
+}
+
+namespace {
+
+// A page's window with one step to undo, and a run of `x = 1` after the
+// document's variables were written in place by another road than a script:
+// the run made no variable, and the window keeps its step.
+class UndoStepThroughARunTest : public PicksAfterARunTest {
+protected:
+  // A value typed over the parameter's cell, ended by Enter, and F5: one
+  // step to undo.
+  void ApplyTyped(const char* parameter, const char* value) {
+    const int row = Grid()->FindParam(parameter) + 1;
+    ASSERT_GT(row, 0) << parameter;
+    ASSERT_NO_FATAL_FAILURE(TypeOver(Grid()->CellIndex(row, 2), value));
+    QTest::keyClick(Window(), Qt::Key_Return);
+    F5();
+    ASSERT_TRUE(m_Graph->Block()->CanUndo()) << "F5 made no step to undo";
+  }
+  // `x = 1` over the editor link; the window still has its step.
+  void RunXIsOne(const char* png) {
+    QPointer<CQelView> graph(m_Graph);
+    ASSERT_NO_FATAL_FAILURE(RunOverTheEditorLink("x = 1\n"));
+    ASSERT_TRUE(graph);
+    Frame()->grab().save(QString::fromStdString(GuiTestOutputDir() + "/" + png));
+    EXPECT_TRUE(m_Graph->Block()->CanUndo()) << "the run dropped the window's step to undo";
+  }
+};
+
+} // namespace
+
+// 9.5 and 9.6 pasted into the Timestamps sheet's first column (appended to
+// sig001, whose count the lists no longer show), then `x = 1`.
+TEST_F(UndoStepThroughARunTest, APasteIntoTheTimestampsSheetLeavesTheStepOfAPage) {
+  ASSERT_NO_FATAL_FAILURE(OpenPerieventHistograms());
+  ASSERT_NO_FATAL_FAILURE(ApplyTyped("Bin (sec)", "0.013"));
+  auto* data = qobject_cast<CDataChildFrame*>(DataWindow());
+  ASSERT_NE(data, nullptr);
+  Frame()->MdiArea()->setActiveSubWindow(data);
+  data->TabWindow()->setCurrentIndex(1);
+  Settle();
+  auto* sheet = data->Sheet(1);
+  ASSERT_NE(sheet, nullptr);
+  sheet->Table()->setFocus();
+  CPar* first = m_Doc->m_TimestampVars.front();
+  const size_t before = first->m_Timestamps.size();
+  QApplication::clipboard()->setText(QStringLiteral("9.5\n9.6"));
+  sheet->Table()->setCurrentIndex(sheet->Model()->index(sheet->Model()->ModelRow(2), 0));
+  QTest::keyClick(Window(), Qt::Key_V, Qt::ControlModifier);
+  Settle();
+  ASSERT_EQ(first->m_Timestamps.size(), before + 2) << "the paste did not reach " << first->m_Name;
+  ASSERT_NO_FATAL_FAILURE(RunXIsOne("run_after_a_paste.png"));
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
+}
+
+// A Burst Analysis window, its Max Int. 0.02 and F5 (sig001_bursts written
+// again in place with twice its bursts), then `x = 1`: Ctrl+Z brings back
+// 0.01.
+TEST_F(UndoStepThroughARunTest, AnF5OfBurstsRewritingTheirVariablesLeavesTheStep) {
+  ASSERT_NO_FATAL_FAILURE(OpenPerieventHistograms());
+  // Each second two bursts of sig001: one opened by 6 ms, and one that only
+  // a first interval of 15 ms opens.
+  std::vector<int32_t> bursty;
+  for (int32_t second = 0; second < 10000; second += 1000) {
+    for (int32_t t : {0, 6, 12, 18, 24})
+      bursty.push_back(second + t);
+    for (int32_t t : {500, 515, 523, 531})
+      bursty.push_back(second + t);
+  }
+  m_Doc->FindVariable("sig001")->m_Timestamps = bursty;
+  m_Doc->UpdateVariableLists(SELECT_FROM_FLAGS);
+  m_App->SelectAnalysis(m_Doc, static_cast<int>(AnalysisType::Bursts));
+  m_Graph = ActiveGraph();
+  ASSERT_NE(m_Graph, nullptr);
+  AssumeRoomForSnapshots(*m_Graph->Block());
+  Settle();
+  m_Graph->OnActivateView();
+  ASSERT_EQ(Grid()->Core().Element(), m_Graph->Block());
+  CPar* bursts = m_Doc->FindVariable("sig001_bursts");
+  ASSERT_NE(bursts, nullptr);
+  ASSERT_EQ(bursts->m_Timestamps.size(), 10u);
+  ASSERT_NO_FATAL_FAILURE(ApplyTyped("Max Int. (sec)", "0.02"));
+  ASSERT_EQ(m_Doc->FindVariable("sig001_bursts"), bursts);
+  ASSERT_EQ(bursts->m_Timestamps.size(), 20u) << "F5 did not write the bursts again";
+  ASSERT_DOUBLE_EQ(GetParameterDouble(m_Graph->Block()->m_Params, ParamName::kBurstMaxIntSec, 0.0), 0.02);
+  ASSERT_NO_FATAL_FAILURE(RunXIsOne("run_after_bursts_written_again.png"));
+  Grid()->setFocus();
+  QTest::keyClick(Window(), Qt::Key_Z, Qt::ControlModifier);
+  Settle();
+  EXPECT_DOUBLE_EQ(GetParameterDouble(m_Graph->Block()->m_Params, ParamName::kBurstMaxIntSec, 0.0), 0.01);
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
 }

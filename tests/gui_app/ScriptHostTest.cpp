@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -284,6 +285,68 @@ TEST_F(ScriptHostTest, TheDataReportOfAnEditorRunGoesToItsOutput) {
   EXPECT_TRUE(AnyLineHas(out, "repeats previous timestamp and will be removed")) << ::testing::PrintToString(out);
   EXPECT_TRUE(AnyLineHas(out, "end of script"));
   EXPECT_FALSE(m_App->IsUnattended());
+}
+
+// What a run appends to a document's variables in place stays as the run
+// left it: a marker's timestamp its fields have no value for, a signal's
+// value before its last fragment, a spike before the last one and repeated.
+// The run made no variable: its end checks nothing and drops nothing.
+TEST_F(ScriptHostTest, WhatARunAppendsInPlaceStaysAsTheRunLeftIt) {
+  ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+  CQelDoc* doc = m_App->GetActiveDoc();
+  ASSERT_NE(doc, nullptr);
+  auto* signal = new CPar("FP01", PAR_CONTINUOUS);
+  signal->m_Value = 1000.0;
+  signal->m_ADFactor = 1e-3;
+  signal->m_Samples.assign(1002, 7);
+  signal->m_Timestamps = {0, 5000};
+  signal->m_Ends = {0, 500};
+  signal->UpdateFragmentEndIndex();
+  ParList added{signal};
+  doc->AddVariables(added, 1);
+  auto* marker = new CPar("Strobed", 1000.0, 0);
+  marker->m_Timestamps = {1000, 2000, 3000, 4000};
+  for (const char* name : {"code", "word"}) {
+    auto* field = new CPar(name, PAR_TEXT);
+    field->m_Strings = {"1", "2", "3", "4"};
+    marker->m_SubValues.push_back(field);
+  }
+  doc->m_Markers.push_back(marker);
+  doc->UpdateVariableLists(SELECT_FROM_FLAGS);
+  const size_t spikes = doc->FindVariable("steady")->m_Timestamps.size();
+  const struct {
+    const char* script;
+    std::function<void()> check;
+  } rows[] = {
+      {"AddTimestamp(doc.Strobed, 5)\n", [&] {
+         CPar* strobed = doc->FindVariable("Strobed");
+         ASSERT_NE(strobed, nullptr) << "the marker is gone";
+         EXPECT_EQ(strobed->m_Timestamps.size(), 5u);
+         ASSERT_EQ(strobed->m_SubValues.size(), 2u);
+         EXPECT_EQ(strobed->m_SubValues[0]->m_Strings.size(), 4u);
+         EXPECT_EQ(strobed->m_SubValues[1]->m_Strings.size(), 4u);
+       }},
+      {"AddContValue(doc.FP01, 1, 0.5)\n", [&] {
+         CPar* fp = doc->FindVariable("FP01");
+         ASSERT_NE(fp, nullptr) << "the signal is gone";
+         EXPECT_EQ(fp->m_Samples.size(), 1003u);
+         EXPECT_EQ(fp->m_Timestamps.size(), 3u);
+       }},
+      {"AddTimestamp(doc.steady, 0.25)\n", [&] {
+         CPar* steady = doc->FindVariable("steady");
+         ASSERT_NE(steady, nullptr);
+         ASSERT_EQ(steady->m_Timestamps.size(), spikes + 1) << "the repeat was dropped";
+         EXPECT_EQ(steady->m_Timestamps.back(), 250) << "the spike was sorted in";
+       }},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.script);
+    const std::vector<std::string> out = Run(std::string("doc = GetActiveDocument()\n") + r.script);
+    EXPECT_TRUE(out.empty()) << ::testing::PrintToString(out);
+    r.check();
+    EXPECT_TRUE(m_App->IsValidDocument(doc));
+  }
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
 }
 
 // The default templates written at start name no variable: applied to a

@@ -101,6 +101,80 @@ TEST_F(ChoicePicksTest, APickKnowsItsVariableAndLineAndFollowsTheVariable)
               "sig008, picked for 'Reference', is no longer in the document: the pick is dropped.");
 }
 
+// A list shows each line of a variable with the count the variable has
+// where the list is shown, whatever the list's text kept: a variable
+// written in place (a spike added, a marker's times dropped, an interval
+// added) shows its own count, and the list as shown is the one the
+// document makes from its variables now. A line of no variable, or of one
+// gone, shows its own text.
+TEST_F(ChoicePicksTest, ALineShowsTheCountItsVariableHasNow)
+{
+    struct Case {
+        const char* what;
+        void (*write)(CQelDoc&);
+        bool kept; // the kept text still says what the variables hold
+    } cases[] = {
+        {"nothing written", [](CQelDoc&) {}, true},
+        {"a neuron's spike added", [](CQelDoc& d) { d.FindVariable("sig001")->m_Timestamps.push_back(30); }, false},
+        {"an event's spike moved", [](CQelDoc& d) { d.FindVariable("ev")->m_Timestamps[0] = 4; }, true},
+        {"a marker's times dropped", [](CQelDoc& d) { d.FindVariable("mk")->m_Timestamps.clear(); }, false},
+        {"an interval added", [](CQelDoc& d) {
+             d.FindVariable("Trials")->m_Timestamps.push_back(200);
+             d.FindVariable("Trials")->m_Ends.push_back(300);
+         }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CQelDoc doc;
+        doc.m_TimestampFrequency = 1000.0;
+        doc.m_EndTick = 1000;
+        for (const char* name : {"sig001", "ev", "mk", "Trials"}) {
+            auto* var = std::string(name) == "Trials" ? new CPar(name, PAR_INTERVALS) : new CPar(name, 1000.0, 0);
+            var->m_Value = 1000.0;
+            var->m_Timestamps = {10};
+            if (var->m_Type == PAR_INTERVALS)
+                var->m_Ends = {100};
+            (std::string(name) == "sig001" ? doc.m_Neurons
+             : std::string(name) == "ev"   ? doc.m_Events
+             : std::string(name) == "mk"   ? doc.m_Markers
+                                           : doc.m_Intervals).push_back(var);
+        }
+        // The lists as the document keeps them (the second pass sorts the
+        // whole-file interval the first one adds).
+        doc.UpdateVariableLists(SELECT_NEURONS);
+        doc.UpdateVariableLists(SELECT_FROM_FLAGS);
+        const CVariablesByName names(doc);
+        const std::string reference = doc.m_ReferenceVarList;
+        const std::string filters = doc.m_IntervalFilterList;
+        const std::vector<std::int32_t> referenceLines = BindChoiceLines("Reference", reference, names);
+        const std::vector<std::int32_t> filterLines = BindChoiceLines("Interval filter", filters, names);
+        c.write(doc);
+        const std::string shownReference = ShownChoices(reference, referenceLines);
+        const std::string shownFilters = ShownChoices(filters, filterLines);
+        doc.UpdateVariableLists(SELECT_FROM_FLAGS);
+        EXPECT_EQ(shownReference, doc.m_ReferenceVarList);
+        EXPECT_EQ(shownFilters, doc.m_IntervalFilterList);
+        EXPECT_EQ(reference == doc.m_ReferenceVarList && filters == doc.m_IntervalFilterList, c.kept);
+        // Each line alone, as the cell shows its pick.
+        std::string lines;
+        for (int line = 0; line < 3; ++line)
+            lines += ShownChoiceLine(reference, referenceLines, line) + "\n";
+        EXPECT_EQ(lines, doc.m_ReferenceVarList);
+    }
+    // The filter's first line names no variable; a line outside the list
+    // is empty; a variable gone leaves its line as it was.
+    EXPECT_EQ(ShownChoiceLine("None\nTrials [1]", {0, Id("Trials")}, 0), "None");
+    EXPECT_EQ(ShownChoiceLine("None\nTrials [9]", {0, Id("Trials")}, 1), "Trials [1x2]");
+    EXPECT_EQ(ShownChoiceLine("None\nTrials [1]", {0, Id("Trials")}, 2), "");
+    std::int32_t goneId = 0;
+    {
+        CPar gone("gone", 1000.0, 0);
+        goneId = CObjectIds::Register(static_cast<const CObject*>(&gone));
+    }
+    EXPECT_EQ(ShownChoices("gone [5]\nsig001 [9]", {goneId, Id("sig001")}), "gone [5]\nsig001 [2]");
+    EXPECT_EQ(ShownChoices("a [1]\nb [2]", {}), "a [1]\nb [2]");
+}
+
 // A row brought into a fresh load: the user's pick goes with its variable
 // (the copy's choice too), or the row is the fresh one and the pick is
 // dropped; a row not the user's is the fresh one.
