@@ -18,6 +18,7 @@
 #include "platform/DataExchange.h"
 #include "tests/block/BlockFixture.h"
 #include "tests/support/FakeBlockHost.h"
+#include "tests/support/cache/TestCache.h"
 
 namespace {
 
@@ -287,8 +288,7 @@ TEST_F(AnalysisSheetTest, AbsentParameterShowsFallbackAndStaysAbsent)
 
 TEST_F(AnalysisSheetTest, CancelLeavesTheBlockAndTheUndoList)
 {
-    const auto dir = std::filesystem::temp_directory_path() / ("qel-sheet-undo-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const auto dir = TestDiskFolder("sheet-undo");
     CBlock::SetSnapshotFolder(dir.string() + "/", 5);
     auto block = MakeBlock(3);
     block->m_SnapshotsEnabled = 1;
