@@ -210,7 +210,11 @@ public:
     int EditXAxisProperties();
     int EditYAxisProperties();
     int EditGraphProperties();
-    int EditAnalysisProperties();
+    // 1 after OK. `change`, where given, gets the change's undo step (taken
+    // before the sheet) and what is known of it, for the computation the
+    // caller runs after OK (RecalculateChange), which drops that step where
+    // the change is refused or stopped, as the grid's.
+    int EditAnalysisProperties(CChangeStep* change = nullptr);
 
     // ---- By name, and helpers called by name ----
     CParList& GetParameters() { return m_Params; }
@@ -465,6 +469,10 @@ private:
     // of the undo list (`step` its length then): dropped, with its file;
     // whether it holds its page.
     bool DropChangeStep(size_t step);
+    // Whether the analysis's own checks refuse `params` (a Bin it does not
+    // take) for `type`, seeing the X range the computation will use; their
+    // reason is left in the document's last error.
+    bool ChecksRefuse(int type, const CParList& params);
     // Does the list (ApplyParameterList's, its block entries from
     // `blockEntry` on) change the title or a block entry?
     bool ChangesMoreThanParameters(const CParList& list, size_t blockEntry);

@@ -165,6 +165,21 @@ void CBlock::ApplyEditedParameterList(ParList& list, const std::vector<bool>& ch
     ApplyList(list, &changed);
 }
 
+bool CBlock::ChecksRefuse(int type, const CParList& params)
+{
+    if (!m_pDoc)
+        return false;
+    ParList copy;
+    for (const CPar* par : params)
+        if (par)
+            copy.push_back(par->Clone());
+    TakeAutoXRange(*m_pDoc, type, copy);
+    m_pDoc->m_LastError.clear();
+    const bool refused = !CheckAnalysis(*m_pDoc, type, copy, GetValidView());
+    DeleteParameters(copy);
+    return refused;
+}
+
 void CBlock::ApplyList(CParList& list, const std::vector<bool>* changed)
 {
     const size_t blockEntry = BlockEntryIndex(list);
@@ -180,16 +195,8 @@ void CBlock::ApplyList(CParList& list, const std::vector<bool>* changed)
     // They see the X range the computation will use.
     const int type = GetAnalysisFunctionChoiceNumber(*list.front());
     CChangeStep change;
-    if (m_ApplyRecalculates && m_pDoc) {
-        ParList params;
-        for (size_t i = 1; i <= blockEntry; ++i)
-            if (list[i])
-                params.push_back(list[i]->Clone());
-        TakeAutoXRange(*m_pDoc, type, params);
-        m_pDoc->m_LastError.clear();
-        change.refusedByChecks = !CheckAnalysis(*m_pDoc, type, params, GetValidView());
-        DeleteParameters(params);
-    }
+    if (m_ApplyRecalculates)
+        change.refusedByChecks = ChecksRefuse(type, CParList(list.begin() + 1, list.begin() + blockEntry + 1));
     // What a refused or stopped computation gives back is the page's
     // parameters and results: a change of anything else (the type, the
     // title, the layout) keeps its step, the way back to the page before.
@@ -496,27 +503,72 @@ int CBlock::EditGraphProperties()
     return result;
 }
 
-int CBlock::EditAnalysisProperties()
+namespace {
+
+// What the analysis sheet's graph page sets in the model graph.
+struct GraphPageValues {
+    explicit GraphPageValues(const CGraph* graph)
+    {
+        if (!graph)
+            return;
+        line = graph->m_Line;
+        fillColor = graph->m_FillColor;
+        style = graph->m_GraphStyle;
+        fillUnder = graph->m_FillUnder;
+        rasterCustomTick = graph->m_RasterCustomTick;
+        rasterLimitRows = graph->m_RasterLimitRows;
+        rasterMaxRows = graph->m_RasterMaxRows;
+        raster = graph->m_Raster;
+        rasterTickHeight = graph->m_RasterTickHeight;
+    }
+    bool operator==(const GraphPageValues&) const = default;
+
+    LineSpec line;
+    COLORREF fillColor = 0;
+    int style = 0;
+    int fillUnder = 0;
+    int rasterCustomTick = 0;
+    int rasterLimitRows = 0;
+    int rasterMaxRows = 0;
+    LineSpec raster;
+    double rasterTickHeight = 0.0;
+};
+
+} // namespace
+
+int CBlock::EditAnalysisProperties(CChangeStep* change)
 {
-    SaveUndoSnapshot(0);
+    // The snapshot comes before the sheet; a sheet that changes nothing
+    // drops it again, and so does the computation of a change that is
+    // refused or stopped (RecalculateChange, as the grid's).
+    const size_t step = SaveChangeSnapshot();
     IBlockHost* host = GetBlockHost();
     CAnalysisSheet sheet(m_Type, m_Params, m_pDoc, m_pModelGraph, GetCoreOptions().m_AlwaysSaveDefPars != 0,
                          host && host->IsNewWindowAllowed());
     if (!sheet.IsValid() || !host) {
-        DiscardLastUndoSnapshot();
+        DropChangeStep(step);
         return 0;
     }
     if (!sheet.Refusal().empty()) {
         ShowMessage("%s", sheet.Refusal().c_str());
-        DiscardLastUndoSnapshot();
+        DropChangeStep(step);
         return 0;
     }
     sheet.m_ShowInNewWindow = m_ShowInNewWindow;
     if (!host->RunAnalysisSheet(sheet)) {
-        DiscardLastUndoSnapshot();
+        DropChangeStep(step);
         return 0;
     }
+    // The graph page's values are the model graph's: a change of them is
+    // more than the parameters, which a refused or stopped computation
+    // gives back.
+    const GraphPageValues graphBefore(m_pModelGraph);
     sheet.WriteBack(m_Params, m_pModelGraph, m_SaveDefaultTemplate, m_ShowInNewWindow);
+    if (change) {
+        change->step = step;
+        change->refusedByChecks = ChecksRefuse(m_Type, m_Params);
+        change->moreThanParameters = !(GraphPageValues(m_pModelGraph) == graphBefore);
+    }
     return 1;
 }
 

@@ -15,8 +15,11 @@ ChangeEndDecision DecideChangeEnd(const ChangeEndFacts& facts)
         return {true, PageFrom::Cleared, asItWas};
     case PageLeft::AsItWas:
         // The give-back restores the parameters and the results; a change
-        // of anything else stays, and so does the way back from it.
-        return {facts.moreThanParameters, PageFrom::GivenBack, asItWas};
+        // of anything else stays, and so does the way back from it, which
+        // a stop's status says.
+        if (facts.moreThanParameters)
+            return {true, PageFrom::GivenBack, stopped ? kStoppedOtherChangesKept : 0};
+        return {false, PageFrom::GivenBack, asItWas};
     case PageLeft::LetGo:
         // The change's snapshot holds the page before it, whole: read back,
         // the window is as it was before the change (whatever it changed),

@@ -67,9 +67,16 @@ bool SameValue(const CPar& a, const CPar& b)
     return true;
 }
 
-bool SameCell(const GridValueCell& a, const GridValueCell& b)
+// `number`: the cell edits a number, whose texts are the same where their
+// values are ("0.010" and "0.01").
+bool SameCell(const GridValueCell& a, const GridValueCell& b, bool number = false)
 {
-    return a.m_Kind == b.m_Kind && a.m_Text == b.m_Text && a.m_Choices == b.m_Choices && a.m_Enabled == b.m_Enabled &&
+    double x = 0.0;
+    double y = 0.0;
+    const bool sameText = a.m_Text == b.m_Text || (number && a.m_Kind == GridCellKind::Edit &&
+                                                   ParseDoubleStrict(a.m_Text, x) && ParseDoubleStrict(b.m_Text, y) &&
+                                                   x == y);
+    return a.m_Kind == b.m_Kind && sameText && a.m_Choices == b.m_Choices && a.m_Enabled == b.m_Enabled &&
            a.m_TextColor == b.m_TextColor;
 }
 
@@ -466,12 +473,14 @@ bool CControlGridModel::IsRowChanged(int row) const
     if (row < 1 || row > RowCount() || row > static_cast<int>(m_ShownRows.size()))
         return false;
     const size_t i = static_cast<size_t>(row - 1);
-    if (!SameCell(m_Rows[i].m_Value, m_ShownRows[i].m_Value))
+    const CPar* now = i < m_Params.size() ? m_Params[i] : nullptr;
+    const CPar* shown = i < m_ShownParams.size() ? m_ShownParams[i] : nullptr;
+    // A number is changed by its value: the value typed against the one
+    // the row showed.
+    if (!SameCell(m_Rows[i].m_Value, m_ShownRows[i].m_Value, now && now->m_Type == PAR_NUMBER))
         return true;
     // A table is edited in its dialog, behind an unchanged button; other
     // copies follow their cells.
-    const CPar* now = i < m_Params.size() ? m_Params[i] : nullptr;
-    const CPar* shown = i < m_ShownParams.size() ? m_ShownParams[i] : nullptr;
     if (!now || !shown)
         return now != shown;
     if (now->m_Type == PAR_LIST || shown->m_Type == PAR_LIST)

@@ -177,6 +177,9 @@ std::string CalculationEndNote(const std::string& analysisName, int how)
     switch (how) {
     case kStoppedPageKept:
         return start + "the page is as it was.";
+    case kStoppedOtherChangesKept:
+        return start + "its results and parameters are as they were; the change's other edits stay, and Undo "
+                       "takes them back.";
     case kStoppedPageNotKept:
     case kRefusedPageNotKept:
         return start + "the page before it could not be kept (not enough memory, and the disk could not hold it), "

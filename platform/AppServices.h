@@ -292,11 +292,16 @@ inline constexpr int kRefusedPageNotGivenBack = 6;
 // while the undo snapshot of the change holds it: Undo brings it back.
 inline constexpr int kStoppedPageInUndo = 7;
 inline constexpr int kRefusedPageInUndo = 8;
+// A stop that gave the page back as it was, its results and parameters,
+// while the change's other edits (the layout, the title) stay, with the
+// step that takes them back.
+inline constexpr int kStoppedOtherChangesKept = 9;
 
 // True for the codes of a computation the user stopped.
 inline bool IsStoppedCode(int how)
 {
-    return (how >= kStoppedPageKept && how <= kStoppedPageNotGivenBack) || how == kStoppedPageInUndo;
+    return (how >= kStoppedPageKept && how <= kStoppedPageNotGivenBack) || how == kStoppedPageInUndo ||
+           how == kStoppedOtherChangesKept;
 }
 // The status a computation of `analysisName` that ended `how` leaves: what
 // the window holds after a stop, or after a refusal that emptied it; empty

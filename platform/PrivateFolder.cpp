@@ -554,21 +554,23 @@ FileSystemReach ReachOf(const std::string& path)
     return known ? ReachOfFileSystem(type) : FileSystemReach::Network;
 }
 
-// Says once a run that a folder stays where no start will remove it.
-void NameKeptFolder(const std::string& path)
+// Says once a run how many folders stay in `base` where no start will
+// remove them: one line, however many there are.
+void NameKeptFolders(const std::string& base, size_t count)
 {
     static std::mutex s_Lock;
     static std::set<std::string> s_Named;
     {
         const std::lock_guard<std::mutex> hold(s_Lock);
-        if (!s_Named.insert(path).second)
+        if (count == 0 || !s_Named.insert(base).second)
             return;
     }
     if (FolderSystem::s_Log)
-        FolderSystem::s_Log("Velmora: " + path
-                            + " stays: a folder left by a run whose machine its name does not tell, on a network "
-                              "file system, where a run on another machine may still use it; remove it once no run "
-                              "uses it.");
+        FolderSystem::s_Log("Velmora: " + std::to_string(count) + (count == 1 ? " folder stays" : " folders stay")
+                            + " in " + base
+                            + ": left by runs whose machine their names do not tell, on a network file system, "
+                              "where a run on another machine may still use them; remove them once no run uses "
+                              "them.");
 }
 
 } // namespace
@@ -596,6 +598,7 @@ int RemoveAbandonedFolders(const std::string& base, const std::string& prefix)
     ::closedir(dir);
     std::sort(names.begin(), names.end());
     int removed = 0;
+    size_t kept = 0;
     for (const std::string& name : names) {
         const std::string path = base + "/" + name;
         struct stat st {};
@@ -609,7 +612,7 @@ int RemoveAbandonedFolders(const std::string& base, const std::string& prefix)
         // marked, not a folder of the user's named alike.
         if (rule == SweepRule::KeepAndName
             && (name.starts_with('.') || ::faccessat(AT_FDCWD, (path + "/" + kHeldMark).c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0))
-            NameKeptFolder(path);
+            ++kept;
         if (rule != SweepRule::ByLock)
             continue;
         const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -628,6 +631,7 @@ int RemoveAbandonedFolders(const std::string& base, const std::string& prefix)
         }
         ::close(fd);
     }
+    NameKeptFolders(base, kept);
     return removed;
 }
 

@@ -73,7 +73,8 @@ FolderOwner OwnerOfHeldFolder(const std::string& name, const std::string& prefix
 
 // What a start does with a held folder of one owner on one kind of file
 // system: removes it where its lock can be taken (and it is marked or
-// dotted), keeps it, or keeps it and names it in the log (once a run).
+// dotted), keeps it, or keeps it and counts it in the log (one line a run
+// for the folders a base keeps so).
 enum class SweepRule { Skip, ByLock, Keep, KeepAndName };
 SweepRule SweepRuleFor(FolderOwner owner, FileSystemReach reach);
 
@@ -124,8 +125,8 @@ private:
 // whose machine cannot be told (earlier versions named them without it,
 // "<prefix>XXXXXX", or by a host name not this one's) go by the same rules
 // from a local file system, where every process that could hold one locks
-// it in this kernel; on a network file system they stay, named once a run
-// in the log.
+// it in this kernel; on a network file system they stay, counted once a run
+// in one line of the log that says where they are.
 int RemoveAbandonedFolders(const std::string& base, const std::string& prefix);
 
 // True where what is written under `path` is kept in memory (tmpfs, ramfs):

@@ -18,6 +18,7 @@
 #include "platform/DataExchange.h"
 #include "tests/block/BlockFixture.h"
 #include "tests/support/FakeBlockHost.h"
+#include "tests/support/cache/TestCache.h"
 
 namespace {
 
@@ -287,8 +288,7 @@ TEST_F(AnalysisSheetTest, AbsentParameterShowsFallbackAndStaysAbsent)
 
 TEST_F(AnalysisSheetTest, CancelLeavesTheBlockAndTheUndoList)
 {
-    const auto dir = std::filesystem::temp_directory_path() / ("qel-sheet-undo-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const auto dir = TestDiskFolder("sheet-undo");
     CBlock::SetSnapshotFolder(dir.string() + "/", 5);
     auto block = MakeBlock(3);
     block->m_SnapshotsEnabled = 1;
@@ -540,4 +540,74 @@ TEST_F(AnalysisSheetTest, BadListsShowFallbacksWithoutCrashing)
         sheet->WriteBack(list.list, nullptr, save, window);
         list.list.pop_back();
     }
+}
+
+// The road of "Analysis Parameters...": the step taken before the sheet goes
+// with a change that is refused or stopped, as the grid's does, the page
+// as it was; it stays with a change that computes, and with one that
+// changed the model graph too, which the give-back does not restore.
+TEST_F(AnalysisSheetTest, TheSheetsStepGoesWithARefusedOrStoppedChange)
+{
+    UseFakeAnalysis(3);
+    FakeGraphs(2);
+    auto block = MakeBlock(3);
+    ASSERT_EQ(block->Recalculate(), 1);
+    block->m_SnapshotsEnabled = 1;
+    const double xmin = GetParameterDouble(block->m_Params, ParameterName::FromText("XMin (sec)"), 0);
+    FakeBlockHost host;
+    const struct {
+        const char* name;
+        bool stop;
+        bool fail;
+        bool graph; // the graph page changed too
+        size_t steps;
+        int status;
+    } rows[] = {
+        {"refused", false, true, false, 0, 0},
+        {"stopped", true, false, false, 0, kStoppedPageKept},
+        {"refused, the graph changed", false, true, true, 1, 0},
+        {"stopped, the graph changed", true, false, true, 1, kStoppedOtherChangesKept},
+        {"computed", false, false, false, 1, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        block->DeleteUndoFiles();
+        m_App.m_Messages.clear();
+        m_App.m_LastStopped = -1;
+        const std::vector<CPar*> page = block->m_Results;
+        const int style = block->GetModelGraph()->m_GraphStyle;
+        host.onSheet = [&](CAnalysisSheet& sheet) {
+            Val(sheet, "XMin (sec)").d = xmin - 0.1;
+            if (row.graph)
+                sheet.m_Graph.graphStyle = style == 0 ? 1 : 0;
+        };
+        CChangeStep change;
+        ASSERT_EQ(block->EditAnalysisProperties(&change), 1);
+        EXPECT_EQ(change.step, 1u);
+        EXPECT_EQ(change.moreThanParameters, row.graph);
+        EXPECT_FALSE(change.refusedByChecks);
+        s_Fake.during = [&] {
+            s_Fake.during = nullptr;
+            if (row.stop)
+                m_App.SetCancelFlag(1);
+            s_Fake.fail = row.fail;
+            s_Fake.error = row.fail ? "Invalid Bin" : "";
+        };
+        EXPECT_EQ(block->RecalculateChange(change), row.fail || row.stop ? 0 : 1);
+        EXPECT_EQ(block->m_UndoFiles.size(), row.steps);
+        EXPECT_EQ(m_App.m_LastStopped, row.status);
+        if (row.fail || row.stop) {
+            EXPECT_EQ(block->m_Results, page) << "the page as it was";
+            EXPECT_EQ(GetParameterDouble(block->m_Params, ParameterName::FromText("XMin (sec)"), 0), xmin);
+        }
+        m_App.SetCancelFlag(0);
+        s_Fake.fail = false;
+        // Back to the page of the row before, for the next row.
+        SetParameterDouble(block->m_Params, ParameterName::FromText("XMin (sec)"), xmin);
+        block->GetModelGraph()->m_GraphStyle = style;
+        if (!row.fail && !row.stop) {
+            ASSERT_EQ(block->Recalculate(), 1);
+        }
+    }
+    block->DeleteUndoFiles();
 }

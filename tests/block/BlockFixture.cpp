@@ -62,11 +62,8 @@ BlockTest::BlockTest()
     CBlock::SetSnapshotFolder(m_SavedSnapshotFolder, m_SavedSnapshotTick);
     s_Fake = FakeAnalysis();
     GetCoreOptions().m_UseDefAxisLabels = 1;
-    m_TemplateFolder = std::filesystem::temp_directory_path() /
-                       ("qel-block-templates-" + std::to_string(::getpid()) + "-" +
-                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(m_TemplateFolder);
-    std::filesystem::create_directories(m_TemplateFolder);
+    m_TemplateFolder = TestDiskFolder(std::string("block-templates-") +
+                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
     GetCoreOptions().m_TemplateDir = m_TemplateFolder.string();
     m_Doc = std::make_unique<CQelDoc>();
     CQelDoc& doc = *m_Doc;

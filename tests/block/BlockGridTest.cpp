@@ -1,4 +1,5 @@
 // The parameter grid editing a real analysis block.
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -257,4 +258,51 @@ TEST_F(BlockGridTest, FilterChosenInTheDialogIsListedAndShown)
     EXPECT_TRUE(Offers(row, "early"));
     EXPECT_EQ(ShownName(row), "early");
     block->SetView(nullptr);
+}
+
+// A number typed in another spelling of the value its row showed ("0.010"
+// where it shows "0.01") is no change: with an invalid Bin after it, F5
+// leaves no undo step, as the Bin alone does; and the block keeps its own
+// value of that row to the last digit, which the row did not show.
+TEST_F(BlockGridTest, ANumberRetypedInAnotherSpellingIsNoChange)
+{
+    CBlock* block = m_Page->Shown();
+    ASSERT_EQ(block->Recalculate(), 1);
+    block->m_SnapshotsEnabled = 1;
+    // A margin whose last digits the grid does not show.
+    block->m_CellMargins.left = std::nextafter(0.01, 1.0);
+    m_Grid.LoadParameters(block, m_Page.get(), 1);
+    const int left = Row("Left margin");
+    const int bin = Row("Bin (sec)");
+    ASSERT_GT(left, 0);
+    ASSERT_GT(bin, 0);
+    ASSERT_EQ(m_Grid.Row(left).m_Value.m_Text, "0.01");
+
+    // A good change first: it keeps its step.
+    m_Grid.SetCellText(bin, "0.5");
+    ASSERT_EQ(m_Grid.ApplyParameters(), 1);
+    ASSERT_EQ(GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0), 0.5);
+    const size_t steps = block->m_UndoFiles.size();
+    ASSERT_GT(steps, 0u);
+    const std::vector<CPar*> page = block->m_Results;
+
+    for (const char* spelling : {"0.010", "0.01000", "1e-2", " 0.01"}) {
+        SCOPED_TRACE(spelling);
+        m_Grid.SetCellText(left, spelling);
+        EXPECT_FALSE(m_Grid.IsRowChanged(left));
+        m_Grid.SetCellText(bin, "0.00002");
+        s_Fake.fail = true;
+        s_Fake.error = "Invalid Bin";
+        EXPECT_EQ(m_Grid.ApplyParameters(), 1);
+        s_Fake.fail = false;
+        EXPECT_EQ(block->m_UndoFiles.size(), steps) << "no undo step";
+        EXPECT_EQ(block->m_Results, page);
+        EXPECT_EQ(GetParameterDouble(block->m_Params, ParamName::kBinSec, 0.0), 0.5);
+        EXPECT_EQ(block->m_CellMargins.left, std::nextafter(0.01, 1.0)) << "the block's own margin";
+        m_Grid.LoadParameters(block, m_Page.get(), 1);
+    }
+    // Another value is a change.
+    m_Grid.SetCellText(left, "0.011");
+    EXPECT_TRUE(m_Grid.IsRowChanged(left));
+    block->DeleteUndoFiles();
 }

@@ -22,6 +22,7 @@
 #include "tests/block/BlockFixture.h"
 #include "tests/document/ByteBuilder.h"
 #include "tests/support/RoomForSnapshots.h"
+#include "tests/support/cache/TestCache.h"
 
 namespace {
 
@@ -69,12 +70,9 @@ class BlockTemplateTest : public BlockTest {
 protected:
     BlockTemplateTest()
     {
-        m_Dir = std::filesystem::temp_directory_path() /
-                ("qel-template-test-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_Dir);
-        std::filesystem::create_directories(m_Dir);
-        CBlock::SetSnapshotFolder(m_Dir.string(), 77);
+        m_Dir = TestDiskFolder(std::string("template-test-") +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        CBlock::SetSnapshotFolder(m_Dir.string() + "/", 77);
     }
     ~BlockTemplateTest() override { std::filesystem::remove_all(m_Dir); }
     std::string PathOf(const char* name) const { return (m_Dir / name).string(); }

@@ -12,6 +12,7 @@
 #include "analyses/ParameterList.h"
 #include "platform/Archive.h"
 #include "tests/block/BlockFixture.h"
+#include "tests/support/cache/TestCache.h"
 
 namespace {
 
@@ -38,11 +39,8 @@ class UndoHistoryTest : public BlockTest {
 protected:
     UndoHistoryTest()
     {
-        m_Dir = std::filesystem::temp_directory_path() /
-                ("qel-undo-history-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(m_Dir);
-        std::filesystem::create_directories(m_Dir);
-        CBlock::SetSnapshotFolder(m_Dir.string(), 5);
+        m_Dir = TestDiskFolder("undo-history");
+        CBlock::SetSnapshotFolder(m_Dir.string() + "/", 5);
     }
     ~UndoHistoryTest() override { std::filesystem::remove_all(m_Dir); }
 

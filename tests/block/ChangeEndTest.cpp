@@ -54,8 +54,9 @@ constexpr bool kDrop = false;
 
 // One row: the facts but how the change ended, and what a refusal (by its
 // checks or as it computed) and a stop leave. `changed`: the row's answer
-// differs from the version before's, which kept the step of a change of more than
-// the parameters whatever ended it and never read its page back.
+// differs from the version before's, whose stop of a change of more than the
+// parameters, the page given back as it was, said "the page is as it was."
+// while the change's other edits stayed.
 struct Row {
     PageLeft page;
     bool stepHoldsPage;
@@ -88,15 +89,16 @@ const Row kRows[] = {
     {kNone, true, true, false, kKeep, kClear, 0, kStoppedPageKept, false},
     {kNone, true, true, true, kKeep, kClear, 0, kStoppedPageKept, false},
     // The page back as it was: a change of the parameters alone changed
-    // nothing; the title or the layout changed stays, and its way back.
+    // nothing; the title or the layout changed stays, and its way back,
+    // which a stop's status says.
     {kBack, false, false, false, kDrop, kGiven, 0, kStoppedPageKept, false},
-    {kBack, false, false, true, kKeep, kGiven, 0, kStoppedPageKept, false},
+    {kBack, false, false, true, kKeep, kGiven, 0, kStoppedOtherChangesKept, true},
     {kBack, false, true, false, kDrop, kGiven, 0, kStoppedPageKept, false},
-    {kBack, false, true, true, kKeep, kGiven, 0, kStoppedPageKept, false},
+    {kBack, false, true, true, kKeep, kGiven, 0, kStoppedOtherChangesKept, true},
     {kBack, true, false, false, kDrop, kGiven, 0, kStoppedPageKept, false},
-    {kBack, true, false, true, kKeep, kGiven, 0, kStoppedPageKept, false},
+    {kBack, true, false, true, kKeep, kGiven, 0, kStoppedOtherChangesKept, true},
     {kBack, true, true, false, kDrop, kGiven, 0, kStoppedPageKept, false},
-    {kBack, true, true, true, kKeep, kGiven, 0, kStoppedPageKept, false},
+    {kBack, true, true, true, kKeep, kGiven, 0, kStoppedOtherChangesKept, true},
     // The page let go for room: read back from the change's snapshot where
     // it holds it and reads (the window is then wholly as before the
     // change); where it does not read, the step stays and Undo brings it
@@ -106,9 +108,9 @@ const Row kRows[] = {
     {kLetGo, false, true, false, kDrop, kGiven, kRefusedPageNotKept, kStoppedPageNotKept, false},
     {kLetGo, false, true, true, kKeep, kGiven, kRefusedPageNotKept, kStoppedPageNotKept, false},
     {kLetGo, true, false, false, kKeep, kGiven, kRefusedPageInUndo, kStoppedPageInUndo, false},
-    {kLetGo, true, false, true, kKeep, kGiven, kRefusedPageInUndo, kStoppedPageInUndo, true},
+    {kLetGo, true, false, true, kKeep, kGiven, kRefusedPageInUndo, kStoppedPageInUndo, false},
     {kLetGo, true, true, false, kDrop, kSnap, 0, kStoppedPageKept, false},
-    {kLetGo, true, true, true, kDrop, kSnap, 0, kStoppedPageKept, true},
+    {kLetGo, true, true, true, kDrop, kSnap, 0, kStoppedPageKept, false},
     // The page could not be given back: the window is emptied, and the
     // step is the way back to it.
     {kNot, false, false, false, kKeep, kClear, kRefusedPageNotGivenBack, kStoppedPageNotGivenBack, false},
@@ -142,6 +144,25 @@ TEST(ChangeEndTest, EveryCombinationOfHowAChangeEndedAndWhatItLeft)
                 << (row.changed ? " (changed against the version before)" : "");
         }
     }
+}
+
+// A stop that gave the page back while the change's other edits stay says
+// so, not that the page is as it was.
+TEST(ChangeEndTest, AStopThatLeavesTheOtherEditsSaysSo)
+{
+    ChangeEndFacts facts;
+    facts.how = ChangeEnding::Stopped;
+    facts.page = PageLeft::AsItWas;
+    facts.stepHoldsPage = true;
+    facts.moreThanParameters = true;
+    const ChangeEndDecision end = DecideChangeEnd(facts);
+    EXPECT_TRUE(end.keepStep);
+    EXPECT_EQ(CalculationEndNote("Rate Histograms", end.status),
+              "Calculation of Rate Histograms stopped: its results and parameters are as they were; the change's "
+              "other edits stay, and Undo takes them back.");
+    facts.moreThanParameters = false;
+    EXPECT_EQ(CalculationEndNote("Rate Histograms", DecideChangeEnd(facts).status),
+              "Calculation of Rate Histograms stopped: the page is as it was.");
 }
 
 // The snapshot is asked for only where the page was let go and the step

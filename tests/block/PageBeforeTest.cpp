@@ -19,6 +19,7 @@
 #include "platform/Helpers.h"
 #include "platform/MemoryStatus.h"
 #include "tests/block/BlockFixture.h"
+#include "tests/support/cache/TestCache.h"
 
 namespace {
 
@@ -128,9 +129,7 @@ TEST_F(PageBeforeTest, AStoppedOrRefusedComputationGivesBackThePageBeforeByEvery
 {
     UseFakeAnalysis(kCrosscorrelograms);
     UseFakeAnalysis(1);
-    const std::filesystem::path snapshots =
-        std::filesystem::temp_directory_path() / ("qel-page-before-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(snapshots);
+    const std::filesystem::path snapshots = TestDiskFolder("page-before");
     CBlock::SetSnapshotFolder(snapshots.string() + "/", 3);
     Room(100000);
     const struct {
@@ -575,9 +574,7 @@ TEST_F(PageBeforeTest, APageLetGoComesBackFromItsChangesSnapshot)
 {
     UseFakeAnalysis(1);
     constexpr int64_t kMB = int64_t{1} << 20;
-    const std::filesystem::path snapshots =
-        std::filesystem::temp_directory_path() / ("qel-change-snapshot-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(snapshots);
+    const std::filesystem::path snapshots = TestDiskFolder("change-snapshot");
     const struct {
         const char* name;
         int64_t groupMB;

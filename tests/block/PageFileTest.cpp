@@ -24,6 +24,7 @@
 #include "block/PageFile.h"
 #include "document/Par.h"
 #include "platform/MemoryStatus.h"
+#include "tests/support/cache/TestCache.h"
 
 namespace {
 
@@ -125,8 +126,7 @@ class PageFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_Folder = std::filesystem::temp_directory_path() / ("qel-page-file-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_Folder);
+        m_Folder = TestDiskFolder("page-file");
     }
     void TearDown() override
     {
@@ -348,8 +348,7 @@ class PageFileResultsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_Folder = std::filesystem::temp_directory_path() / ("qel-page-file-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_Folder);
+        m_Folder = TestDiskFolder("page-file");
         m_Outside = new CPar("a variable of the document", PAR_LIST);
     }
     void TearDown() override

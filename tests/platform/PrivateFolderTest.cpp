@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -602,23 +603,48 @@ TEST_F(PrivateFolderTest, AFolderWhoseMachineIsNotToldGoesByItsLockFromALocalFil
         EXPECT_FALSE(fs::exists(row.base / ownName));
         EXPECT_TRUE(fs::exists(row.base / "run-Lk56Mn" / "1_1_1.tmp")) << "a live one's folder went";
         EXPECT_TRUE(fs::exists(row.base / "run-mine00" / "1_1_1.tmp"));
-        // A second start of the same run names nothing again.
+        // A second start of the same run says nothing again.
         EXPECT_EQ(RemoveAbandonedFolders(row.base.string(), "run-"), 0);
-        std::vector<std::string> named;
-        for (const std::string& line : g_Log)
-            for (const std::string& folder : {std::string("run-Ab12Cd"), std::string(".run-Xy34Zw"), renamed,
-                                              std::string("run-Lk56Mn"), std::string("run-mine00")})
-                if (line.find((row.base / folder).string() + " ") != std::string::npos)
-                    named.push_back(folder);
-        std::sort(named.begin(), named.end());
-        std::vector<std::string> expected;
-        if (!row.local)
-            expected = {".run-Xy34Zw", "run-Ab12Cd", "run-Lk56Mn", "run-labpc_net_a-Uv90Wx"};
-        EXPECT_EQ(named, expected);
-        EXPECT_EQ(g_Log.size(), expected.size());
+        // The four kept (the live one's among them; not the user's), in one
+        // line that says where.
+        if (row.local) {
+            EXPECT_TRUE(g_Log.empty()) << g_Log.front();
+        } else {
+            ASSERT_EQ(g_Log.size(), 1u);
+            EXPECT_EQ(g_Log.front().rfind("Velmora: 4 folders stay in " + row.base.string() + ": ", 0), 0u)
+                << g_Log.front();
+        }
         ::close(held);
     }
     fs::remove_all(memory, ec);
+}
+
+// However many folders a network file system keeps, a start says so in
+// one line: a reader of the log that reads it late gets the run's own
+// lines, not a line a folder.
+TEST_F(PrivateFolderTest, FoldersKeptOnANetworkFileSystemAreCountedInOneLine)
+{
+    for (const long long type : {static_cast<long long>(FUSE_SUPER_MAGIC), static_cast<long long>(NFS_SUPER_MAGIC)}) {
+        const fs::path base = m_Root / ("shared-" + std::to_string(type));
+        fs::create_directories(base);
+        g_FakedFolder = base.string();
+        g_FakedType = type;
+        g_Log.clear();
+        for (int i = 0; i < 300; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "run-%06d", i);
+            fs::create_directory(base / name);
+            std::ofstream(base / name / ".held");
+        }
+        EXPECT_EQ(RemoveAbandonedFolders(base.string(), "run-"), 0);
+        ASSERT_EQ(g_Log.size(), 1u);
+        EXPECT_EQ(g_Log.front(), "Velmora: 300 folders stay in " + base.string() +
+                                     ": left by runs whose machine their names do not tell, on a network file "
+                                     "system, where a run on another machine may still use them; remove them once "
+                                     "no run uses them.");
+        EXPECT_EQ(RemoveAbandonedFolders(base.string(), "run-"), 0);
+        EXPECT_EQ(g_Log.size(), 1u);
+    }
 }
 
 // The version before named the folders of a machine without a name of

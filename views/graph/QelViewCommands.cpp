@@ -240,12 +240,18 @@ void CQelView::EditAnalysisParameters() {
   // An open window cannot move its analysis into a new one.
   if (shell)
     shell->SetNewWindowAllowed(false);
-  const int changed = m_Block->EditAnalysisProperties();
+  // The change's step, taken before the sheet, goes where the change is
+  // refused or stopped, as the Parameters pane's does; and parameters
+  // that do not compute are not the defaults either.
+  const int saveDefault = m_Block->m_SaveDefaultTemplate;
+  CChangeStep change;
+  const int changed = m_Block->EditAnalysisProperties(&change);
   if (shell)
     shell->SetNewWindowAllowed(true);
   if (!changed)
     return;
-  m_Block->Recalculate();
+  if (!m_Block->RecalculateChange(change))
+    m_Block->m_SaveDefaultTemplate = saveDefault;
   InvalidateAll();
   if (!m_Selected || m_Selected == m_Block)
     ShowParameters();

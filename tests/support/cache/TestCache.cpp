@@ -49,3 +49,13 @@ const std::string& TestPagesFolder()
     static const std::string s_Pages = s_Folders.Pages().empty() ? std::string() : s_Folders.Pages() + "/";
     return s_Pages;
 }
+
+std::filesystem::path TestDiskFolder(const std::string& name)
+{
+    const std::string& pages = TestPagesFolder();
+    const std::filesystem::path folder = (pages.empty() ? TempFolder() + "/" : pages) + name;
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    std::filesystem::create_directories(folder, ec);
+    return folder;
+}
