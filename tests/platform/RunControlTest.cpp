@@ -498,3 +498,45 @@ TEST(RunControl, ASignalDuringTheCloseOrderClosesTheRestUnasked)
     }));
     EXPECT_EQ(asked, std::vector<size_t>{0});
 }
+
+// Whose a document is after a change: the clients' only where a client's
+// call makes the change (an automation call, the editor's run, an online
+// fetch, or what one of them queued); any other change is the user's,
+// whatever delivered it. A computation's pump inside a call is no part of
+// it.
+TEST(RunControl, AChangeIsTheClientsOnlyInsideAClientsCall)
+{
+    struct Case {
+        EDocOwner before;
+        bool clientsCall;
+        EDocOwner want;
+    };
+    const Case cases[] = {
+        {EDocOwner::Clients, true, EDocOwner::Clients},
+        {EDocOwner::Clients, false, EDocOwner::User},
+        {EDocOwner::User, true, EDocOwner::User},
+        {EDocOwner::User, false, EDocOwner::User},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OwnerAfterChange(c.before, c.clientsCall), c.want)
+            << (c.before == EDocOwner::Clients ? "the clients'" : "the user's") << " document changed "
+            << (c.clientsCall ? "inside" : "outside") << " a client's call";
+
+    EXPECT_FALSE(ClientsCallRuns());
+    {
+        const CClientsCall call;
+        EXPECT_TRUE(ClientsCallRuns());
+        {
+            const CClientsCall pump(false);
+            EXPECT_FALSE(ClientsCallRuns());
+            {
+                // Work the call queued, run inside the pump.
+                const CClientsCall queued;
+                EXPECT_TRUE(ClientsCallRuns());
+            }
+            EXPECT_FALSE(ClientsCallRuns());
+        }
+        EXPECT_TRUE(ClientsCallRuns());
+    }
+    EXPECT_FALSE(ClientsCallRuns());
+}
