@@ -2046,6 +2046,42 @@ TEST_F(StartedForAutomationTest, KeysHeldDuringAComputationKeepTheirOriginWhenCa
   EXPECT_EQ(ShownTexts(1), std::vector<std::string>{text.toStdString()});
 }
 
+// A client writes CloseAfterScript 1 (a property's write is a call as a
+// method's is), makes one call and is killed once Qel took it for a
+// program that holds the run: its leaving ends the run as its release
+// would, at once, not after the grace kept for callers that held nothing.
+TEST_F(StartedForAutomationTest, AKilledClientThatWroteTheFlagAndMadeOneCallEndsTheRunAtOnce) {
+  const QString connection = QStringLiteral("in-process-killed-client");
+  {
+    QDBusConnection killed = QDBusConnection::connectToBus(QDBusConnection::SessionBus, connection);
+    ASSERT_TRUE(killed.isConnected());
+    const QString name = killed.baseService();
+    bool lookedAt = false;
+    const QMetaObject::Connection looked = QObject::connect(
+        m_App->m_Automation.get(), &CAutomationServer::CallerLookedAt,
+        [&](const QString& caller) { lookedAt = lookedAt || caller == name; });
+    ASSERT_TRUE(SetCloseAfterScript(1, killed).ok());
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, QStringLiteral("/Application"),
+                                                       QStringLiteral("Qel.Application"), QStringLiteral("NewDocument"));
+    call.setArguments({1000.0});
+    const CallResult made = Wait(killed.asyncCall(call, kEventWaitMs));
+    ASSERT_TRUE(made.ok()) << made.message.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lookedAt; }, kEventWaitMs)) << "Qel never looked at the client";
+    QObject::disconnect(looked);
+  }
+  // Its connection goes, as a killed program's does.
+  QDBusConnection::disconnectFromBus(connection);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m_App->m_Automation->ClientCount() == 0; }, kEventWaitMs))
+      << "the client's leaving never reached Qel";
+  Settle();
+  const std::optional<ERunEnd> end = m_App->Control().Ending();
+  ASSERT_TRUE(end.has_value()) << "the run waits for the grace";
+  EXPECT_EQ(*end, ERunEnd::LastClientDied);
+  ASSERT_NE(m_App->MainFrame(), nullptr);
+  EXPECT_FALSE(m_App->MainFrame()->isVisible());
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
+}
+
 // Two clients over the bus: A writes CloseAfterScript 0 and works on; B,
 // which never wrote it, reads Version and lets go. B's release leaves the
 // run to the user, but A's batch meets no box: a message raised by neither
