@@ -1819,7 +1819,9 @@ protected:
     m_Answer = kAnswerCancel;
     m_Shown.clear();
     ASSERT_TRUE(App(QStringLiteral("Release")).ok());
-    EXPECT_EQ(ShownTexts(1), std::vector<std::string>{question});
+    // The question comes, or the run ends without it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_Shown.empty() || !m_App->MainFrame()->isVisible(); }, kEventWaitMs));
+    EXPECT_EQ(ShownTexts(0), std::vector<std::string>{question}) << "closed unasked";
     Settle();
     EXPECT_TRUE(m_App->IsValidDocument(doc)) << "the user's edit was closed unasked";
     ASSERT_NE(m_App->MainFrame(), nullptr);
