@@ -339,6 +339,9 @@ void CAutomationServer::Send(QDBusConnection bus, const QDBusMessage& call, cons
   std::vector<CQelApp::CHeldMessage> held;
   QDBusMessage reply;
   {
+    // What the call changes in a document, and what it queues, is the
+    // clients'.
+    const CClientsCall clients;
     CHoldMessages hold(m_App, held);
     reply = Reply(call, work);
   }

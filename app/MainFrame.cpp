@@ -1589,6 +1589,9 @@ void CMainFrame::OnTimerTick(bool plexon) {
     return;
   }
   const auto& update = plexon ? m_PlexonUpdate : m_NeuralynxUpdate;
+  // The online source's call: what the fetch brings leaves the document
+  // whose it was.
+  const CClientsCall fetch;
   if (update)
     update(doc);
 }

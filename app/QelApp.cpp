@@ -609,8 +609,10 @@ void CQelApp::ProcessEvents() {
   ++m_PumpDepth;
   {
     // What the pump hands out (a timer, a fetch, a call) is not the input
-    // that started the computation.
+    // that started the computation, nor the client's call that started it
+    // (the user's focus moving away commits a typed value).
     const CUserInputPause pause;
+    const CClientsCall noCall(false);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
   }
   --m_PumpDepth;
@@ -753,10 +755,15 @@ void CQelApp::AskWaitingPaints() {
 void CQelApp::RunWhenIdle(std::function<void()> work) {
   // Work held for later keeps the origin it was picked with: a command or
   // keys of the user's held during a computation are the user's when they
-  // run.
+  // run, and what a client's call queued is part of that call.
   if (UserInputActs())
     work = [work = std::move(work)] {
       const CUserInputResumed users(true);
+      work();
+    };
+  if (ClientsCallRuns())
+    work = [work = std::move(work)] {
+      const CClientsCall call;
       work();
     };
   m_IdleWork.push_back(std::move(work));
@@ -933,13 +940,13 @@ EDocOwner CQelApp::OwnerOf(const CQelDoc* doc) const {
 }
 
 void CQelApp::NoteDocumentChanged(const CQelDoc& doc) {
-  // Changed by the user's own key, click or dialog (a cut, a paste, a typed
-  // value, a rename), not by a call, a script, or a timer or fetch that ran
-  // meanwhile: the user's from now on.
-  if (MessageOrigin() != EMessageOrigin::UserInput || !UserInputActs() || !IsValidDocument(&doc) ||
-      OwnerOf(&doc) == EDocOwner::User)
+  // Changed outside a client's call (a key, a click, a dialog, a typed value
+  // committed as the focus went elsewhere, whatever event delivered it): the
+  // user's from now on.
+  if (!IsValidDocument(&doc) || OwnerOf(&doc) == EDocOwner::User)
     return;
-  m_UsersDocuments.push_back(&doc);
+  if (OwnerAfterChange(EDocOwner::Clients, ClientsCallRuns()) == EDocOwner::User)
+    m_UsersDocuments.push_back(&doc);
 }
 
 std::vector<CQelApp::CHeldMessage> CQelApp::TakeMessagesForTheUser() {

@@ -181,9 +181,10 @@ public:
   // editor sent, the script (it answers No).
   EMessageOrigin AskOrigin() const;
   // Whose a document is (the clients' when a client's call opened, merged or
-  // made it and no input of the user changed it).
+  // made it and nothing but a client's call changed it since).
   EDocOwner OwnerOf(const CQelDoc* doc) const;
-  // The document was marked modified or told its views of a change.
+  // The document was marked modified or told its views of a change: outside
+  // a client's call (CClientsCall) it is the user's from now on.
   void NoteDocumentChanged(const CQelDoc& doc);
   // The report of repaired data while nobody may be at the screen: held as
   // such during an automation call (CHeldMessage::m_DataReport), which

@@ -227,8 +227,11 @@ void CQelApp::StartNextEditorRun() {
     return;
   const CEditorRunRequest request = m_PendingEditorRuns.front();
   m_PendingEditorRuns.pop_front();
-  if (request.m_Editor)
+  if (request.m_Editor) {
+    // The editor's call: what its run changes in a document is not the user's.
+    const CClientsCall editorsRun;
     RunScriptFileFor(request.m_Path, request.m_Editor, false);
+  }
   if (!m_PendingEditorRuns.empty())
     RunWhenIdle([this] { StartNextEditorRun(); });
 }

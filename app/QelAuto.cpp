@@ -171,11 +171,17 @@ CQelAuto::CQelAuto(CAutomationServer& server) : m_Server(server) {}
 QString CQelAuto::introspect(const QString&) const { return {}; }
 
 bool CQelAuto::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
+  // A property's read or write is a call of its caller as a method's is
+  // (the bus layer answers it as soon as this returns). A look at the
+  // object's description is none: a single gdbus call makes one first.
+  if (message.type() != QDBusMessage::MethodCallMessage ||
+      message.interface() != QLatin1String("org.freedesktop.DBus.Properties"))
+    return false;
+  m_Server.NoteCaller(message.service());
+  m_Server.NoteAnswered(message.service());
   // Properties.Set(interface, name, value) of CloseAfterScript with a value
   // it cannot take; everything else the bus layer answers as for any object.
-  if (message.type() != QDBusMessage::MethodCallMessage ||
-      message.interface() != QLatin1String("org.freedesktop.DBus.Properties") ||
-      message.member() != QLatin1String("Set") || message.signature() != QLatin1String("ssv"))
+  if (message.member() != QLatin1String("Set") || message.signature() != QLatin1String("ssv"))
     return false;
   const QVariantList arguments = message.arguments();
   const QString interface = arguments.at(0).toString();
@@ -189,9 +195,7 @@ bool CQelAuto::handleMessage(const QDBusMessage& message, const QDBusConnection&
     bool whole = false;
     const int flag = value.toString().trimmed().toInt(&whole);
     if (whole) {
-      m_Server.NoteCaller(message.service());
       m_Server.App().Control().WriteCloseAfterScript(flag);
-      m_Server.NoteAnswered(message.service());
       connection.send(message.createReply());
       return true;
     }
@@ -204,28 +208,17 @@ bool CQelAuto::handleMessage(const QDBusMessage& message, const QDBusConnection&
   return true;
 }
 
-void CQelAuto::NotePropertyCall() const {
-  // Properties are answered by the bus layer as soon as this returns.
-  if (!calledFromDBus())
-    return;
-  m_Server.NoteCaller(message().service());
-  m_Server.NoteAnswered(message().service());
-}
-
 int CQelAuto::Version() const {
-  NotePropertyCall();
   double version = 0.0;
   ParseDoubleStrict(m_Server.App().m_VersionText, version);
   return static_cast<int>(RoundHalfUp(version * 1000.0));
 }
 
 int CQelAuto::CloseAfterScript() const {
-  NotePropertyCall();
   return m_Server.App().Control().CloseAfterScript();
 }
 
 void CQelAuto::SetCloseAfterScript(int flag) {
-  NotePropertyCall();
   m_Server.App().Control().WriteCloseAfterScript(flag);
 }
 

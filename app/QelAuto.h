@@ -52,7 +52,5 @@ public Q_SLOTS:
   void Release();
 
 private:
-  void NotePropertyCall() const;
-
   CAutomationServer& m_Server;
 };

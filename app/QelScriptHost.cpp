@@ -126,8 +126,7 @@ void CQelScriptHost::RecalculateWindow(uint32_t doc, int windowNumber) {
   for (CQelView* view : GraphWindows(GetDocument(doc))) {
     if (view->GraphNumber() != windowNumber)
       continue;
-    if (CBlock* block = view->GetBlock())
-      block->m_NeedsRecalc = 1;
+    view->AskRecalculation();
     view->viewport()->update();
   }
 }

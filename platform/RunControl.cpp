@@ -1,5 +1,26 @@
 #include "platform/RunControl.h"
 
+namespace {
+// What runs now, innermost last: a client's call (true) or work that is no
+// part of one (false).
+std::vector<bool>& CallFrames()
+{
+    static std::vector<bool> frames;
+    return frames;
+}
+} // namespace
+
+EDocOwner OwnerAfterChange(EDocOwner before, bool clientsCall)
+{
+    return before == EDocOwner::Clients && clientsCall ? EDocOwner::Clients : EDocOwner::User;
+}
+
+CClientsCall::CClientsCall(bool clients) { CallFrames().push_back(clients); }
+
+CClientsCall::~CClientsCall() { CallFrames().pop_back(); }
+
+bool ClientsCallRuns() { return !CallFrames().empty() && CallFrames().back(); }
+
 CRunControl::CRunControl(ERunMode mode) : m_Mode(mode), m_UserControl(mode == ERunMode::Plain) {}
 
 bool CRunControl::ClientLetGo(bool connected)

@@ -31,8 +31,31 @@ enum class EMessageOrigin { ClientCall, EditorRun, UserInput, Neither };
 enum class EMessageRoute { CallAnswer, EditorOutput, Box, Log, LogThenBox };
 
 // Whose a document is: the clients' when a client's call opened, merged or
-// made it and no input of the user changed it; else the user's.
+// made it and nothing but the clients' calls changed it since; else the
+// user's.
 enum class EDocOwner { Clients, User };
+
+// Whose a document is after a change to it: a change made while Qel carries
+// out a client's call (ClientsCallRuns) leaves it as it was; any other
+// change, whatever event delivered it, makes it the user's.
+EDocOwner OwnerAfterChange(EDocOwner before, bool clientsCall);
+
+// A client's call that Qel carries out while it lives: an automation call,
+// the editor's run of a script, an online source's fetch, or work one of
+// them queued (a deferred recalculation, held work), which keeps the call's
+// origin as held work keeps the user's. Qel dispatches these itself, in the
+// few places it knows. `clients` false: what runs inside is no part of an
+// outer call (a computation's pump hands out the user's focus moving away,
+// which commits a typed value).
+class CClientsCall {
+public:
+    explicit CClientsCall(bool clients = true);
+    ~CClientsCall();
+    CClientsCall(const CClientsCall&) = delete;
+    CClientsCall& operator=(const CClientsCall&) = delete;
+};
+// Whether a client's call is carried out now (the innermost CClientsCall).
+bool ClientsCallRuns();
 
 // How the run is brought to its end.
 enum class ERunEnd { LastClientReleased, LastClientDied, Sigterm, Sigint, FileExit };

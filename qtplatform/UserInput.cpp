@@ -28,12 +28,6 @@ int LoopLevel()
     return thread ? thread->loopLevel() : 0;
 }
 
-UserInputWatcher& Watcher()
-{
-    static UserInputWatcher watcher;
-    return watcher;
-}
-
 // Right after the user's input: the queued calls it left for itself (an
 // item view commits a typed value by one once the key has been handled).
 // Each input posts a mark as it begins and one as it ends; what the queue
@@ -64,27 +58,17 @@ CTailMark& TailMark()
 void Begin()
 {
     Frames().push_back({true, LoopLevel()});
-    if (++g_Depth == 1) {
-        if (QCoreApplication::instance())
-            QCoreApplication::postEvent(&TailMark(), new QEvent(QEvent::User));
-        if (Watcher())
-            Watcher()(true);
-    }
+    if (++g_Depth == 1 && QCoreApplication::instance())
+        QCoreApplication::postEvent(&TailMark(), new QEvent(QEvent::User));
 }
 
 void End()
 {
     Frames().pop_back();
-    if (--g_Depth == 0) {
-        if (QCoreApplication::instance())
-            QCoreApplication::postEvent(&TailMark(), new QEvent(QEvent::Type(QEvent::User + 1)));
-        if (Watcher())
-            Watcher()(false);
-    }
+    if (--g_Depth == 0 && QCoreApplication::instance())
+        QCoreApplication::postEvent(&TailMark(), new QEvent(QEvent::Type(QEvent::User + 1)));
 }
 } // namespace
-
-void SetUserInputWatcher(UserInputWatcher watcher) { Watcher() = std::move(watcher); }
 
 bool IsUserInputEvent(const QEvent* e, const QObject* receiver)
 {

@@ -4,7 +4,6 @@
 // close button, Alt+F4), or a shortcut, with everything it starts (a menu
 // command, a dialog the user opened and its loop). The application's notify
 // marks each such event while it is delivered.
-#include <functional>
 
 class QEvent;
 class QObject;
@@ -20,11 +19,6 @@ bool UserInputRuns();
 // is delivered, and not from inside an event loop it opened (a dialog's,
 // where a timer or a fetch may run) nor from a computation's pump.
 bool UserInputActs();
-
-// Told when the user's input begins (true) and when all of it has been
-// delivered (false); an empty function tells nobody.
-using UserInputWatcher = std::function<void(bool begins)>;
-void SetUserInputWatcher(UserInputWatcher watcher);
 
 // Marks the delivery of one event: the user's input while it lives when
 // the event is one (IsUserInputEvent), or a queued call that the user's

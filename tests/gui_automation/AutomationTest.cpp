@@ -507,7 +507,9 @@ TEST_F(AutomationTest, AnUnusableTmpdirIsSaidInTheLogAndTheStartGoesOn) {
   const std::string said = "Velmora: Unable to create directory for temporary Velmora files '" + tmp + "/Qel-XXXXXX'";
   const std::string log = QelLogWith(said);
   EXPECT_NE(log.find(said), std::string::npos) << log;
-  EXPECT_EQ(GetProperty(QStringLiteral("Version")).value.toInt(), 3266);
+  const CallResult version = GetProperty(QStringLiteral("Version"));
+  EXPECT_EQ(version.value.toInt(), 3266) << version.error.toStdString() << " " << version.message.toStdString()
+                                         << "; " << ChildState(m_Qel);
   QFile::setPermissions(Q(tmp), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 

@@ -1357,9 +1357,29 @@ protected:
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame, kEventWaitMs));
   }
-  // Double-clicks the first name in the document's sheet, types the new
-  // name over it and Enter, all through the main window, as the user types.
-  void RenameInTheSheet(CQelDoc* doc, const char* newName) {
+public:
+  // The first editable cell of the document's first sheet that shows a
+  // variable's name.
+  static QModelIndex NameCell(CQelDoc* doc, CFileSumView* sheet) {
+    const QAbstractItemModel* model = sheet->Table()->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+      for (int c = 0; c < model->columnCount(); ++c)
+        if ((model->flags(model->index(r, c)) & Qt::ItemIsEditable) &&
+            doc->FindVariable(model->index(r, c).data(Qt::EditRole).toString().toStdString()))
+          return model->index(r, c);
+    return {};
+  }
+  // The File Comment's cell of the document's first sheet.
+  static QModelIndex CommentCell(CQelDoc*, CFileSumView* sheet) {
+    return sheet->Model()->index(sheet->Model()->ModelRow(1), 1);
+  }
+
+protected:
+  // Double-clicks the cell `cellOf` picks in the document's first sheet and
+  // types `text` over what it holds, all through the main window, as the
+  // user types; the cell's editor stays open.
+  void TypeInTheSheet(CQelDoc* doc, const std::function<QModelIndex(CQelDoc*, CFileSumView*)>& cellOf,
+                      const char* text) {
     CFileSumView* sheet = nullptr;
     for (QMdiSubWindow* sub : m_App->MainFrame()->MdiArea()->subWindowList())
       if (auto* data = qobject_cast<CDataChildFrame*>(sub); data && data->Document() == doc) {
@@ -1369,25 +1389,26 @@ protected:
     ASSERT_NE(sheet, nullptr);
     Settle();
     QTableView* table = sheet->Table();
-    const QAbstractItemModel* model = table->model();
-    QModelIndex cell;
-    for (int r = 0; r < model->rowCount() && !cell.isValid(); ++r)
-      for (int c = 0; c < model->columnCount() && !cell.isValid(); ++c)
-        if ((model->flags(model->index(r, c)) & Qt::ItemIsEditable) &&
-            doc->FindVariable(model->index(r, c).data(Qt::EditRole).toString().toStdString()))
-          cell = model->index(r, c);
-    ASSERT_TRUE(cell.isValid()) << "the sheet shows no name to edit";
+    const QModelIndex cell = cellOf(doc, sheet);
+    ASSERT_TRUE(cell.isValid() && (table->model()->flags(cell) & Qt::ItemIsEditable)) << "no cell to edit";
     table->scrollTo(cell);
     QWindow* window = m_App->MainFrame()->windowHandle();
     const QPoint at = table->viewport()->mapTo(m_App->MainFrame(), table->visualRect(cell).center());
     QTest::mouseDClick(window, Qt::LeftButton, {}, at);
     ASSERT_TRUE(QTest::qWaitFor([&] { return table->viewport()->findChild<QLineEdit*>() != nullptr; }, kEventWaitMs))
-        << "no editor opened on the name";
+        << "no editor opened on the cell";
     QTest::keyClick(window, Qt::Key_End);
     QTest::keyClick(window, Qt::Key_Home, Qt::ShiftModifier);
-    for (const char* c = newName; *c; ++c)
+    for (const char* c = text; *c; ++c)
       QTest::keyClick(window, *c);
-    QTest::keyClick(window, Qt::Key_Return);
+  }
+  // Double-clicks the first name in the document's sheet, types the new
+  // name over it and Enter, all through the main window, as the user types.
+  void RenameInTheSheet(CQelDoc* doc, const char* newName) {
+    TypeInTheSheet(doc, NameCell, newName);
+    if (HasFatalFailure())
+      return;
+    QTest::keyClick(m_App->MainFrame()->windowHandle(), Qt::Key_Return);
     Settle();
     ASSERT_NE(doc->FindVariable(newName), nullptr) << "the rename reached the document";
   }
@@ -1798,12 +1819,25 @@ protected:
     m_Answer = kAnswerCancel;
     m_Shown.clear();
     ASSERT_TRUE(App(QStringLiteral("Release")).ok());
-    EXPECT_EQ(ShownTexts(1), std::vector<std::string>{question});
+    // The question comes, or the run ends without it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_Shown.empty() || !m_App->MainFrame()->isVisible(); }, kEventWaitMs));
+    EXPECT_EQ(ShownTexts(0), std::vector<std::string>{question}) << "closed unasked";
     Settle();
     EXPECT_TRUE(m_App->IsValidDocument(doc)) << "the user's edit was closed unasked";
     ASSERT_NE(m_App->MainFrame(), nullptr);
     EXPECT_TRUE(m_App->MainFrame()->isVisible());
     EXPECT_TRUE(m_App->m_Automation->IsUnderUserControl());
+  }
+  // The focus goes to another program's window as the window system moves
+  // it (Alt+Tab, a click on that window): no key or click of Qel's ends an
+  // open edit; the window that had the focus only hears that it lost it.
+  void FocusToAnotherWindow(QWindow& other) {
+    other.setGeometry(40, 40, 200, 100);
+    other.show();
+    other.requestActivate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &other; }, kEventWaitMs))
+        << "the other window never got the focus";
+    Settle();
   }
 };
 
@@ -1849,56 +1883,95 @@ TEST_F(UsersEditTest, APasteInAMergedDocumentIsAskedAboutAtTheRelease) {
   ExpectAskedAtTheRelease(doc);
 }
 
-// What changes the clients' document without the user's input leaves it
-// theirs: an online fetch's notice from a timer while the user clicks
-// elsewhere, and one that runs inside an event loop the user's click opened
+// A name or the File Comment typed over in the merge's sheet and left
+// without Enter as the focus goes to another program's window: the sheet
+// commits it as the window system takes the focus away, whatever event that
+// is. Made outside a client's call, the change makes the document the
+// user's: the clients' release asks about it.
+struct FocusOutEdit {
+  const char* what;
+  QModelIndex (*cellOf)(CQelDoc*, CFileSumView*);
+  const char* typed;
+  bool (*reached)(CQelDoc*, const char*);
+};
+
+class FocusOutEditTest : public UsersEditTest, public ::testing::WithParamInterface<FocusOutEdit> {};
+
+TEST_P(FocusOutEditTest, AnEditLeftByTheFocusGoingToAnotherWindowIsAskedAboutAtTheRelease) {
+  const FocusOutEdit& edit = GetParam();
+  CQelDoc* doc = MergeTwo();
+  ASSERT_NE(doc, nullptr);
+  FrameToTheFront();
+  TypeInTheSheet(doc, edit.cellOf, edit.typed);
+  if (HasFatalFailure())
+    return;
+  ASSERT_FALSE(edit.reached(doc, edit.typed)) << "committed before the focus went";
+  QWindow other;
+  FocusToAnotherWindow(other);
+  if (HasFatalFailure())
+    return;
+  ASSERT_TRUE(edit.reached(doc, edit.typed)) << "the sheet did not commit as the focus went";
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
+  ExpectAskedAtTheRelease(doc);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SheetCells, FocusOutEditTest,
+    ::testing::Values(FocusOutEdit{"Rename", &UsersEditTest::NameCell, "MyRenamed",
+                                   [](CQelDoc* doc, const char* typed) { return doc->FindVariable(typed) != nullptr; }},
+                      FocusOutEdit{"FileComment", &UsersEditTest::CommentCell, "MyComment",
+                                   [](CQelDoc* doc, const char* typed) { return doc->m_Comment == typed; }}),
+    [](const ::testing::TestParamInfo<FocusOutEdit>& info) { return std::string(info.param.what); });
+
+// An online source's fetch is its call: what it changes in the clients'
+// document leaves it theirs, when its timer brings it while the user clicks
+// elsewhere and when it runs inside an event loop the user's click opened
 // (a dialog's). The release closes it unasked and ends the run.
 TEST_F(UsersEditTest, AFetchWhileTheUserClicksElsewhereLeavesTheDocumentTheClients) {
   CQelDoc* doc = MergeTwo();
   ASSERT_NE(doc, nullptr);
   FrameToTheFront();
-  const auto fetch = [this, doc] {
-    if (!m_App->IsValidDocument(doc))
+  // The online source's fetch, brought by the main window's timer as the
+  // online link's is.
+  CMainFrame* frame = m_App->MainFrame();
+  int fetches = 0;
+  QEventLoop* waiting = nullptr;
+  frame->m_PlexonUpdate = [&](CQelDoc* fetched) {
+    if (!m_App->IsValidDocument(fetched))
       return;
-    doc->SetModifiedFlag(true);
-    doc->UpdateAllViews(nullptr, HINT_VALUES_CHANGED);
+    fetched->SetModifiedFlag(true);
+    fetched->UpdateAllViews(nullptr, HINT_VALUES_CHANGED);
+    ++fetches;
+    if (waiting)
+      waiting->quit();
   };
-  bool fetched = false;
-  QTimer fetchTimer;
-  fetchTimer.setSingleShot(true);
-  QObject::connect(&fetchTimer, &QTimer::timeout, [&] {
-    fetch();
-    fetched = true;
-  });
-  fetchTimer.start(1);
-  QTest::mouseClick(m_App->MainFrame()->windowHandle(), Qt::LeftButton, {}, m_App->MainFrame()->rect().center());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return fetched; }, kEventWaitMs));
+  m_App->m_Options.m_Import.m_PlexonOnline.m_UpdateInt = 10;
+  ASSERT_EQ(frame->StartPlexonTimer(doc), 1);
+  QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {}, frame->rect().center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fetches > 0; }, kEventWaitMs));
   // A click that opens a loop of its own, in which a fetch comes.
   struct CLoopOnClick : QObject {
-    std::function<void()> m_Fetch;
+    QEventLoop** m_Waiting = nullptr;
+    bool m_Armed = true;
     bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() != QEvent::MouseButtonPress || !e->spontaneous() || !m_Fetch)
+      if (e->type() != QEvent::MouseButtonPress || !e->spontaneous() || !m_Armed)
         return false;
-      const std::function<void()> work = std::move(m_Fetch);
-      m_Fetch = {};
-      // A fetch comes by its timer, as the online link's does.
+      m_Armed = false;
       QEventLoop loop;
-      QTimer timer;
-      timer.setSingleShot(true);
-      QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        work();
-        loop.quit();
-      });
-      timer.start(1);
+      *m_Waiting = &loop;
       loop.exec();
+      *m_Waiting = nullptr;
       return false;
     }
   } loopOnClick;
-  loopOnClick.m_Fetch = fetch;
-  m_App->MainFrame()->windowHandle()->installEventFilter(&loopOnClick);
-  QTest::mouseClick(m_App->MainFrame()->windowHandle(), Qt::LeftButton, {}, m_App->MainFrame()->rect().center());
-  m_App->MainFrame()->windowHandle()->removeEventFilter(&loopOnClick);
-  ASSERT_FALSE(loopOnClick.m_Fetch) << "the click's loop did not run";
+  loopOnClick.m_Waiting = &waiting;
+  frame->windowHandle()->installEventFilter(&loopOnClick);
+  const int before = fetches;
+  QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {}, frame->rect().center());
+  frame->windowHandle()->removeEventFilter(&loopOnClick);
+  ASSERT_FALSE(loopOnClick.m_Armed) << "the click's loop did not run";
+  EXPECT_GT(fetches, before) << "no fetch came in the click's loop";
+  frame->StopPlexonTimer(doc);
   EXPECT_EQ(m_App->OwnerOf(doc), EDocOwner::Clients);
   ASSERT_TRUE(App(QStringLiteral("Release")).ok());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !m_App->MainFrame()->isVisible(); }, kEventWaitMs))
@@ -1973,6 +2046,42 @@ TEST_F(StartedForAutomationTest, KeysHeldDuringAComputationKeepTheirOriginWhenCa
     EXPECT_EQ(capture.Text().find(text.toStdString()), std::string::npos) << "the held key's message went to the log";
   }
   EXPECT_EQ(ShownTexts(1), std::vector<std::string>{text.toStdString()});
+}
+
+// A client writes CloseAfterScript 1 (a property's write is a call as a
+// method's is), makes one call and is killed once Qel took it for a
+// program that holds the run: its leaving ends the run as its release
+// would, at once, not after the grace kept for callers that held nothing.
+TEST_F(StartedForAutomationTest, AKilledClientThatWroteTheFlagAndMadeOneCallEndsTheRunAtOnce) {
+  const QString connection = QStringLiteral("in-process-killed-client");
+  {
+    QDBusConnection killed = QDBusConnection::connectToBus(QDBusConnection::SessionBus, connection);
+    ASSERT_TRUE(killed.isConnected());
+    const QString name = killed.baseService();
+    bool lookedAt = false;
+    const QMetaObject::Connection looked = QObject::connect(
+        m_App->m_Automation.get(), &CAutomationServer::CallerLookedAt,
+        [&](const QString& caller) { lookedAt = lookedAt || caller == name; });
+    ASSERT_TRUE(SetCloseAfterScript(1, killed).ok());
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, QStringLiteral("/Application"),
+                                                       QStringLiteral("Qel.Application"), QStringLiteral("NewDocument"));
+    call.setArguments({1000.0});
+    const CallResult made = Wait(killed.asyncCall(call, kEventWaitMs));
+    ASSERT_TRUE(made.ok()) << made.message.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lookedAt; }, kEventWaitMs)) << "Qel never looked at the client";
+    QObject::disconnect(looked);
+  }
+  // Its connection goes, as a killed program's does.
+  QDBusConnection::disconnectFromBus(connection);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m_App->m_Automation->ClientCount() == 0; }, kEventWaitMs))
+      << "the client's leaving never reached Qel";
+  Settle();
+  const std::optional<ERunEnd> end = m_App->Control().Ending();
+  ASSERT_TRUE(end.has_value()) << "the run waits for the grace";
+  EXPECT_EQ(*end, ERunEnd::LastClientDied);
+  ASSERT_NE(m_App->MainFrame(), nullptr);
+  EXPECT_FALSE(m_App->MainFrame()->isVisible());
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
 }
 
 // Two clients over the bus: A writes CloseAfterScript 0 and works on; B,

@@ -17,7 +17,10 @@ enum class FlagHistory { One, Zero, ZeroThenOne };
 // works); two, one of which died; one that works beside a one-shot caller
 // that made one call and left.
 enum class Clients { None, One, Two, TwoFirstLetGo, OneDies, OneShotBeside };
-enum class UserInput { None, OpenedAFile, ChangedAClientsDocument, MadeADocument };
+// What the user did: opened a file, changed the clients' document, made a
+// document after the clients' merge, or made one before it (first in the
+// close order).
+enum class UserInput { None, OpenedAFile, ChangedAClientsDocument, MadeADocument, MadeADocumentFirst };
 
 const char* Name(ERunMode v)
 {
@@ -56,6 +59,7 @@ const char* Name(UserInput v)
     case UserInput::OpenedAFile: return "the user opened a file";
     case UserInput::ChangedAClientsDocument: return "the user changed a client's document";
     case UserInput::MadeADocument: return "the user made a document";
+    case UserInput::MadeADocumentFirst: return "the user made a document before the clients' merge";
     }
     return "?";
 }
@@ -115,6 +119,9 @@ struct Outcome {
     std::vector<std::string> asked;
     bool ends = false;
     bool usersAfter = false;
+    // A client let go while another was still connected, and the run was
+    // told to close then.
+    bool closedUnderAClient = false;
     bool operator==(const Outcome&) const = default;
 };
 
@@ -129,12 +136,16 @@ std::string Describe(const Outcome& o)
         s += " " + d;
     s += o.ends ? "; ends" : "; stays";
     s += o.usersAfter ? "; the user's" : "; the clients'";
+    if (o.closedUnderAClient)
+        s += "; closed while a client was connected";
     return s;
 }
 
 std::vector<Document> Documents(const Row& row)
 {
     std::vector<Document> docs;
+    if (row.input == UserInput::MadeADocumentFirst)
+        docs.push_back({"new", EDocOwner::User});
     // Clients merged a document (a merge leaves it modified).
     if (row.clients != Clients::None)
         docs.push_back({"merged", row.input == UserInput::ChangedAClientsDocument ? EDocOwner::User : EDocOwner::Clients});
@@ -174,10 +185,11 @@ Outcome Drive(const Row& row)
         if (row.flag == FlagHistory::ZeroThenOne)
             control.WriteCloseAfterScript(1);
     }
+    Outcome out;
     switch (row.clients) {
     // The second client dies, or lets go, while the first one still works.
     case Clients::OneDies:
-    case Clients::TwoFirstLetGo: control.ClientLetGo(counted); break;
+    case Clients::TwoFirstLetGo: out.closedUnderAClient = control.ClientLetGo(counted); break;
     // A caller that made one call and left holds nothing and reads nothing.
     case Clients::OneShotBeside:
         if (counted)
@@ -185,7 +197,6 @@ Outcome Drive(const Row& row)
         break;
     default: break;
     }
-    Outcome out;
     out.route = RouteOf(control, row.origin);
     const std::vector<Document> docs = Documents(row);
     switch (row.end) {
@@ -194,7 +205,7 @@ Outcome Drive(const Row& row)
         // Without a client, the grace after the last call lets go as a
         // release does; with two, the first release is not the last.
         if (row.clients == Clients::Two)
-            control.ClientLetGo(counted);
+            out.closedUnderAClient = control.ClientLetGo(counted);
         const bool closes = row.clients == Clients::None ? control.GraceOver() : control.ClientLetGo(counted);
         if (closes)
             control.EndBegins(row.end);
@@ -306,7 +317,7 @@ TEST(RunControl, EveryCombinationFollowsTheRules)
             for (Clients clients : {Clients::None, Clients::One, Clients::Two, Clients::TwoFirstLetGo,
                                     Clients::OneDies, Clients::OneShotBeside})
                 for (UserInput input : {UserInput::None, UserInput::OpenedAFile, UserInput::ChangedAClientsDocument,
-                                        UserInput::MadeADocument})
+                                        UserInput::MadeADocument, UserInput::MadeADocumentFirst})
                     for (EMessageOrigin origin : {EMessageOrigin::ClientCall, EMessageOrigin::EditorRun,
                                                   EMessageOrigin::UserInput, EMessageOrigin::Neither})
                         for (ERunEnd end : {ERunEnd::LastClientReleased, ERunEnd::LastClientDied, ERunEnd::Sigterm,
@@ -430,6 +441,19 @@ TEST(RunControl, TheNamedCasesHold)
          {ERunMode::Plain, FlagHistory::One, Clients::One, UserInput::None, EMessageOrigin::Neither,
           ERunEnd::LastClientReleased},
          {EMessageRoute::Box, {}, {}, false, true}},
+        // Two clients keep the flag at 1; the first lets go while the other
+        // still works: the run closes only at the last release.
+        {"two clients with the flag at 1, the first lets go",
+         {ERunMode::Automation, FlagHistory::One, Clients::TwoFirstLetGo, UserInput::None, EMessageOrigin::Neither,
+          ERunEnd::LastClientReleased},
+         {EMessageRoute::Log, {"merged"}, {}, true, false}},
+        // The user's document comes first in the close order: its question
+        // leaves the run to the user, who is asked about the clients' merge
+        // after it too.
+        {"the user made a document before the clients' merge, then the release",
+         {ERunMode::Automation, FlagHistory::One, Clients::One, UserInput::MadeADocumentFirst,
+          EMessageOrigin::Neither, ERunEnd::LastClientReleased},
+         {EMessageRoute::Log, {}, {"new", "merged"}, true, true}},
     };
     for (const Case& c : cases) {
         const Outcome got = Drive(c.row);
@@ -497,4 +521,46 @@ TEST(RunControl, ASignalDuringTheCloseOrderClosesTheRestUnasked)
         return true;
     }));
     EXPECT_EQ(asked, std::vector<size_t>{0});
+}
+
+// Whose a document is after a change: the clients' only where a client's
+// call makes the change (an automation call, the editor's run, an online
+// fetch, or what one of them queued); any other change is the user's,
+// whatever delivered it. A computation's pump inside a call is no part of
+// it.
+TEST(RunControl, AChangeIsTheClientsOnlyInsideAClientsCall)
+{
+    struct Case {
+        EDocOwner before;
+        bool clientsCall;
+        EDocOwner want;
+    };
+    const Case cases[] = {
+        {EDocOwner::Clients, true, EDocOwner::Clients},
+        {EDocOwner::Clients, false, EDocOwner::User},
+        {EDocOwner::User, true, EDocOwner::User},
+        {EDocOwner::User, false, EDocOwner::User},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OwnerAfterChange(c.before, c.clientsCall), c.want)
+            << (c.before == EDocOwner::Clients ? "the clients'" : "the user's") << " document changed "
+            << (c.clientsCall ? "inside" : "outside") << " a client's call";
+
+    EXPECT_FALSE(ClientsCallRuns());
+    {
+        const CClientsCall call;
+        EXPECT_TRUE(ClientsCallRuns());
+        {
+            const CClientsCall pump(false);
+            EXPECT_FALSE(ClientsCallRuns());
+            {
+                // Work the call queued, run inside the pump.
+                const CClientsCall queued;
+                EXPECT_TRUE(ClientsCallRuns());
+            }
+            EXPECT_FALSE(ClientsCallRuns());
+        }
+        EXPECT_TRUE(ClientsCallRuns());
+    }
+    EXPECT_FALSE(ClientsCallRuns());
 }

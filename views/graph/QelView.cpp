@@ -13,6 +13,7 @@
 #include "graphics/Graph.h"
 #include "graphics/Page.h"
 #include "platform/Helpers.h"
+#include "platform/RunControl.h"
 #include "qtplatform/QtDrawingContext.h"
 
 #include <QContextMenuEvent>
@@ -68,6 +69,8 @@ CQelView::CQelView(CQelDoc* doc, IAppShell* shell, int analysisType, QWidget* pa
 
 void CQelView::Construct(CQelDoc* doc) {
   InstallElementDialogs();
+  // The new block's first computation comes with a drawing.
+  m_RecalcForCall = ClientsCallRuns();
   const DRect page = PageRect(m_Shell);
   const DRect blockRect = BlockRect(m_Shell);
   m_Page = std::make_unique<CPage>(DRect(page.left, page.top, page.right, page.bottom, m_PixelsPerInch), nullptr,
@@ -400,12 +403,22 @@ void CQelView::RecalculateAfterPaint() {
     m_Busy = 1;
     if (shell)
       shell->BeginBusy();
-    m_Block->Recalculate();
+    {
+      // What it changes in the document is whose the request was.
+      const CClientsCall origin(m_RecalcForCall);
+      m_RecalcForCall = false;
+      m_Block->Recalculate();
+    }
     if (shell)
       shell->EndBusy();
     m_Busy = 0;
     InvalidateAll();
   });
+}
+
+void CQelView::AskRecalculation() {
+  m_Block->m_NeedsRecalc = 1;
+  m_RecalcForCall = ClientsCallRuns();
 }
 
 void CQelView::RenderPage(QPainter& painter, double dpi, bool printing) {
@@ -568,7 +581,7 @@ void CQelView::OnDocumentUpdate(int hint) {
     m_Variables.clear();
     for (int i = 0; i < m_Doc->GetSelectedVarCount(); ++i)
       m_Variables.push_back(m_Doc->GetSelectedVar(i));
-    m_Block->m_NeedsRecalc = 1;
+    AskRecalculation();
     if (!shell || shell->RecalcOnSelectionChange())
       InvalidateAll();
     break;
@@ -587,7 +600,7 @@ void CQelView::OnDocumentUpdate(int hint) {
           shell->RefreshGridValues(m_Selected ? m_Selected : m_Container, this);
       }
     } else {
-      m_Block->m_NeedsRecalc = 1;
+      AskRecalculation();
     }
     InvalidateAll();
     break;
@@ -608,7 +621,7 @@ void CQelView::OnDocumentUpdate(int hint) {
     // Variables that went are dropped before anything reads them.
     std::erase_if(m_Variables, [this](CPar* v) { return !m_Doc->HasVariable(v); });
     FollowDocumentVariables();
-    m_Block->m_NeedsRecalc = 1;
+    AskRecalculation();
     InvalidateAll();
     break;
   default:

@@ -324,6 +324,10 @@ public:
   static constexpr double kMaxScale = 1500.0;
   static constexpr double kMinScale = 20.0;
 
+  // The next drawing recalculates the window, as part of the work that asks
+  // now: what a client's call asks for stays the call's when it runs.
+  void AskRecalculation();
+
 protected:
   void paintEvent(QPaintEvent* e) override;
   // The recalculation a paint found due, run next from the event loop.
@@ -432,6 +436,9 @@ private:
   int m_RepaintAfterDraw = 0;
   // A recalculation asked for by a paint waits for the event loop.
   int m_RecalcPosted = 0;
+  // The recalculation due was asked for by a client's call (a window the
+  // call made, a change of the call's): it runs as part of that call.
+  bool m_RecalcForCall = false;
   int m_DrawSuppressed = 1;
   int m_Busy = 0;
   int m_NotReady = 1;
