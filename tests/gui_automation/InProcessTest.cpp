@@ -1619,8 +1619,9 @@ TEST_F(StartedForAutomationTest, FromTheMomentAUserHasControlEveryBoxShows) {
     // A client still connected would keep the next row's boxes in the log
     // (ASecondClientsReleaseLeavesTheFirstClientsBatchNoBox): once the user
     // has the program, the client lets go after each call.
-    if (control.user)
+    if (control.user) {
       ASSERT_TRUE(App(QStringLiteral("Release")).ok());
+    }
   }
 }
 
