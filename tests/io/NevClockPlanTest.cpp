@@ -1253,11 +1253,11 @@ TEST_F(NevClockTruthTest, ARestartMissedMidFileNamesTheRecordingLeftInTheClockBe
         << r.report;
 }
 
-// The shapes the README lists as read wrong read as it says, and the data
-// report says what it says of each; where it names packets standing between
-// two others, the lower timestamp comes first. (Each row is one of the
-// README's lines; the reading is the one the file cannot tell from another,
-// not the truth.)
+// Shapes from the README's list of those read wrong read as it says, and the
+// data report says what it says of each; where it names packets out of time
+// order between two others, it says they stand between the packets around
+// them and gives the lower stamp first. (The reading is the one the file
+// cannot tell from another, not the truth.)
 TEST_F(NevClockPlanTest, TheShapesReadWrongReadAsTheReadmeSays)
 {
     // Packets at `rate` a second, exponential steps from tick `first` on.
@@ -1380,11 +1380,17 @@ TEST_F(NevClockPlanTest, TheShapesReadWrongReadAsTheReadmeSays)
         EXPECT_EQ(r.parts.size() / 2, row.parts) << r.report;
         for (const std::string& said : row.said)
             EXPECT_NE(r.report.find(said), std::string::npos) << said << "\n" << r.report;
-        for (size_t at = r.report.find("stand between "); at != std::string::npos;
-             at = r.report.find("stand between ", at + 1)) {
+        for (size_t at = r.report.find(" between "); at != std::string::npos; at = r.report.find(" between ", at + 1)) {
+            const std::string before = r.report.substr(at < 6 ? 0 : at - 6, at < 6 ? at : 6);
+            if (before != " stand" && before != "stands")
+                continue;
             long long lower = 0, higher = 0;
-            ASSERT_EQ(std::sscanf(r.report.c_str() + at, "stand between %lld and %lld", &lower, &higher), 2);
-            EXPECT_LE(lower, higher) << r.report;
+            const int read = std::sscanf(r.report.c_str() + at,
+                                         " between the packets around %*[a-z], stamped %lld and %lld", &lower, &higher);
+            EXPECT_EQ(read, 2) << r.report.substr(at, 80);
+            if (read == 2) {
+                EXPECT_LE(lower, higher) << r.report;
+            }
         }
     }
 }

@@ -126,8 +126,9 @@ void AddOutOfOrderLines(const NevClockPlan& plan, const std::string& name, std::
                                  o.m_PartStart ? "a clock part" : "the file");
         else if (o.m_After < 0)
             where = FormatString("after %lld, at the end of the file", static_cast<long long>(o.m_Before));
-        else // the lower first
-            where = FormatString("between %lld and %lld", static_cast<long long>(std::min(o.m_Before, o.m_After)),
+        else // the packets on either side in the file, the lower first
+            where = FormatString("between the packets around %s, stamped %lld and %lld", o.m_Count == 1 ? "it" : "them",
+                                 static_cast<long long>(std::min(o.m_Before, o.m_After)),
                                  static_cast<long long>(std::max(o.m_Before, o.m_After)));
         // Packets that stay in a clock that may not be theirs: how many, and
         // from where.
