@@ -193,19 +193,24 @@ struct Range {
     int32_t m_End;
 };
 
-// Which filter the "Interval filter" entry names: found again by its text,
-// so a list saved with another document's filters names the right one.
+// Which filter the "Interval filter" entry names: found again by the name
+// its line begins with, so a list saved with another document's filters,
+// or made before a script wrote the interval in place (the count after the
+// name is the one the list was made with), names the right one. The first
+// line is no filter, whatever an interval is called.
 int FilterFromEntry(CQelDoc& doc, const ParList& params)
 {
     CPar* entry = FindParameter(params, kIntervalFilter);
-    if (!entry)
+    if (!entry || entry->m_IntValue < 1)
         return 0;
     int k = entry->m_IntValue;
     CPar probe("probe", entry->m_IntValue, entry->m_Choices.c_str());
     if (probe.SelectChoice(entry->m_IntValue) == 1) {
+        std::string name = probe.m_Text;
+        CutNameAtBlank(name);
         k = 0;
         for (int i = 0; i < doc.GetIntervalCount(); ++i)
-            if (CPar* var = doc.GetInterval(i); var && var->GetDisplayName() == probe.m_Text) {
+            if (CPar* var = doc.GetInterval(i); var && !name.empty() && var->m_Name == name) {
                 k = i + 1;
                 break;
             }

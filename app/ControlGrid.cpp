@@ -37,6 +37,31 @@ std::map<GridListDialog, GridListDialogRunner>& ListDialogs()
     return dialogs;
 }
 
+// The lines a box in a cell shows, as the variables they name are now: a
+// variable written in place since the box was filled has another count. The
+// lines stay those the box was filled with (a pick is read against them),
+// and so does the line picked.
+void ShowLinesAsNow(CMyComboBox& combo)
+{
+    const QVariantList ids = combo.property("gridLineVariables").toList();
+    if (ids.isEmpty())
+        return;
+    std::vector<std::int32_t> variables;
+    variables.reserve(static_cast<size_t>(ids.size()));
+    for (const QVariant& id : ids)
+        variables.push_back(id.toInt());
+    QStringList lines = QString::fromStdString(
+        ShownChoices(combo.property("gridChoices").toString().toStdString(), variables)).split(QLatin1Char('\n'));
+    // A list ends with its last line's newline (SetChoiceList).
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    if (lines.size() != combo.count())
+        return;
+    for (int i = 0; i < combo.count(); ++i)
+        if (combo.itemText(i) != lines[i])
+            combo.setItemText(i, lines[i]);
+}
+
 bool IsEditorKind(GridCellKind kind)
 {
     return kind == GridCellKind::Edit || kind == GridCellKind::Choice || kind == GridCellKind::Colour ||
@@ -66,6 +91,7 @@ public:
     {
         auto* combo = new CMyComboBox(parent);
         combo->SetOwner([&grid, combo, row](int) { grid.OnComboChosen(combo, row, combo->currentIndex()); });
+        combo->SetOnOpen([combo] { ShowLinesAsNow(*combo); });
         return combo;
     }
     void SetEditorData(QWidget* editor, const GridValueCell& cell) const override
@@ -539,6 +565,13 @@ void CControlGrid::RefreshValues(CElement* element, QWidget* view)
         if (combo && row == combo->property("gridRow").toInt() && !combo->view()->isVisible())
             m_Delegate->setEditorData(combo, CellIndex(row, 2));
     }
+}
+
+void CControlGrid::ShowOpenListAsNow()
+{
+    auto* combo = qobject_cast<CMyComboBox*>(m_Delegate->OpenEditor());
+    if (combo && !combo->view()->isVisible())
+        ShowLinesAsNow(*combo);
 }
 
 void CControlGrid::ReadListsAgain(CElement* element, QWidget* view)

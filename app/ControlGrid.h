@@ -86,6 +86,9 @@ public:
     // reads it again, but keeps the rows the user changed and has not
     // applied, and the open editor, as RefreshValues does.
     void ReadListsAgain(CElement* element, QWidget* view);
+    // A box left in its cell, its list closed, shows its lines' variables
+    // as they are now (a run wrote them in place).
+    void ShowOpenListAsNow();
     // The grid shows this element for this view.
     bool Shows(const CElement* element, const QWidget* view) const
     {

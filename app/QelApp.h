@@ -558,6 +558,9 @@ private:
   // Reads a script file and runs it for `editor` (none: a run a person
   // started in Qel), then tells that editor the run is done.
   void RunScriptFileFor(const std::string& path, CSrpChannel* editor, bool fromPane);
+  // A run started here (not one a script started) has ended: a box left
+  // open in the Parameters pane shows its variables as they are now.
+  void ShowPaneListAsNow();
   // An editor's Stop: its runs that wait (under a dialog, or behind another
   // run) are dropped and it hears so; its run that runs is stopped.
   void StopEditorRun(CSrpChannel* editor);

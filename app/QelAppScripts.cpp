@@ -1,4 +1,5 @@
 // Script runs and the link with the script editor QelScript.
+#include "app/ControlGrid.h"
 #include "app/DataFileOpening.h"
 #include "qtplatform/WhatHolds.h"
 #include "app/EditorLinkServer.h"
@@ -382,6 +383,7 @@ void CQelApp::RunScriptText(const std::string& text, bool fromPane) {
   for (CQelDoc* doc : std::vector<CQelDoc*>(m_Documents))
     if (IsValidDocument(doc))
       doc->UpdateAllViews(nullptr, HINT_EDITOR_SCRIPT_DONE);
+  ShowPaneListAsNow();
   m_EditorParser = nullptr;
   // Runs asked for meanwhile (another editor's) come next.
   if (!m_PendingEditorRuns.empty())
@@ -428,9 +430,18 @@ int CQelApp::RunScriptFile(const std::string& name) {
   if (parser.CompileAndRun())
     UpdateDocumentsAfterRun(*this, host, parser);
   // A script started from a file leaves the selection switch as it found it.
-  if (outermost)
+  if (outermost) {
     m_RecalcOnSelectionChange = 1;
+    ShowPaneListAsNow();
+  }
   return 1;
+}
+
+// The run may have written in place the variables a box left open in the
+// Parameters pane names: once a run ends, not after each script it runs.
+void CQelApp::ShowPaneListAsNow() {
+  if (m_pParGrid)
+    m_pParGrid->ShowOpenListAsNow();
 }
 
 bool CQelApp::PaneRunShowsMessages() const { return m_EditorScriptRunning && m_PaneScriptRun; }

@@ -32,6 +32,12 @@ void CMyComboBox::NotifyOwner()
     if (m_Owner) m_Owner(kMyComboCloseUpCommand);
 }
 
+void CMyComboBox::showPopup()
+{
+    if (m_OnOpen) m_OnOpen();
+    QComboBox::showPopup();
+}
+
 void CMyComboBox::hidePopup()
 {
     QComboBox::hidePopup();

@@ -29,7 +29,11 @@ public:
     void InitForCell(const std::string& choices, int value);
     // The end of the cell's edit: the owner hears of it first.
     void EndEdit();
+    // Called as the list opens, before it shows: an owner whose lines can
+    // change under the box brings their texts up to date there.
+    void SetOnOpen(std::function<void()> open) { m_OnOpen = std::move(open); }
 
+    void showPopup() override;
     void hidePopup() override;
 
 signals:
@@ -39,5 +43,6 @@ private:
     void NotifyOwner();
     void FinishCloseUp();
     std::function<void(int)> m_Owner;
+    std::function<void()> m_OnOpen;
     bool m_CloseUpPending = false;
 };

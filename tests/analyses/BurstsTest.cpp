@@ -297,6 +297,50 @@ TEST_F(BurstsTest, AFilterIsFoundByItsText)
     EXPECT_EQ(Scalar(m_Results[0], "Filter Length"), 10.0);
 }
 
+// The line picked names its filter by the name it begins with: the count
+// after the name is the one the list was made with, which a script that
+// wrote the interval in place has changed since. The first line is no
+// filter, even beside an interval of that name; a name the document does not
+// have filters nothing.
+TEST_F(BurstsTest, AFilterIsFoundByTheNameItsLineBeginsWith)
+{
+    const int32_t lo = 50000, hi = 150000, lo2 = 200000, hi2 = 250000;
+    DocFilter("None", {0}, {20000});
+    DocFilter("Half", {lo}, {hi});
+    Rules(0);
+    View({m_Train});
+    ASSERT_EQ(Run(15), 1) << m_Doc->m_LastError;
+    const double whole = Scalar(m_Results[0], "Filter Length");
+    // Half written in place since its list was made: a second interval.
+    CPar* half = m_Doc->m_Intervals[static_cast<size_t>(FilterNumber("Half") - 1)];
+    half->m_Timestamps.push_back(lo2);
+    half->m_Ends.push_back(hi2);
+    struct Row {
+        const char* lines;
+        int line;
+        double length;
+    };
+    const Row rows[] = {
+        {"None\nNone [1x2]\nHalf [1x2]", 2, 15.0},
+        {"None\nNone [1x2]\nHalf [2x2]", 2, 15.0},
+        {"None\nHalf", 1, 15.0},
+        {"None\nHalf [1x2]", 0, whole},
+        {"None\nNone [1x2]\nHalf [1x2]", 1, 2.0},
+        {"None\nOther [1x2]", 1, whole},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.lines << " line " << row.line);
+        Rules(0);
+        CPar* entry = FindParameter(m_Params, ParameterName::FromText("Interval filter"));
+        ASSERT_NE(entry, nullptr);
+        entry->m_Choices = row.lines;
+        entry->m_IntValue = row.line;
+        entry->SelectChoice(row.line);
+        ASSERT_EQ(Run(15), 1) << m_Doc->m_LastError;
+        EXPECT_EQ(Scalar(m_Results[0], "Filter Length"), row.length);
+    }
+}
+
 // A continuous signal has no spikes to find bursts in: alone it is refused,
 // and it never gets a bursts variable.
 TEST_F(BurstsTest, OtherVariablesReportNoBursts)

@@ -12,6 +12,8 @@
 #include "app/ControlGrid.h"
 #include "app/MainFrame.h"
 #include "block/Block.h"
+#include "dialogs/AnalysisSheetDlg.h"
+#include "widgets/AnalysisPageWidget.h"
 #include "platform/Format.h"
 #include "platform/Helpers.h"
 #include "platform/Options.h"
@@ -25,6 +27,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -194,8 +197,10 @@ protected:
     ASSERT_NE(m_Doc->FindVariable("neuronH"), nullptr)
         << (m_Shown.empty() ? std::string() : "the box said: " + m_Shown.back());
   }
-  // A script over the active document (`doc`); the window stays.
-  void RunOverTheEditorLink(const std::string& text) {
+  // A script over the active document (`doc`); the window stays. What the
+  // run said to the editor goes to `said` where asked for, else it is a
+  // failure.
+  void RunOverTheEditorLink(const std::string& text, std::string* saidTo = nullptr) {
     QPointer<CQelView> graph(m_Graph);
     const fs::path script = fs::path(GetCoreOptions().m_ScriptDir) / "run.qsc";
     fs::create_directories(script.parent_path());
@@ -214,7 +219,10 @@ protected:
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, kEventWaitMs)) << "the run did not end";
     Settle();
     ASSERT_TRUE(graph) << "the run closed the window: " << said;
-    ASSERT_TRUE(said.empty()) << "the script said: " << said;
+    if (saidTo)
+      *saidTo = said;
+    else
+      ASSERT_TRUE(said.empty()) << "the script said: " << said;
   }
   std::string ShownInTheGrid() const {
     return Grid()->CellIndex(ReferenceRow(), 2).data(Qt::DisplayRole).toString().toStdString();
@@ -901,3 +909,279 @@ TEST_F(UndoStepThroughARunTest, AnF5OfBurstsRewritingTheirVariablesLeavesTheStep
   EXPECT_DOUBLE_EQ(GetParameterDouble(m_Graph->Block()->m_Params, ParamName::kBurstMaxIntSec, 0.0), 0.01);
   EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
 }
+
+namespace {
+
+// The Reference box left in its cell, its list closed, while a run writes
+// sig001 in place: the box and its lines show sig001's count as the cell
+// does, however the run wrote it and however it ended.
+struct BoxRun {
+  const char* what;
+  const char* script;
+  bool fails;
+};
+void PrintTo(const BoxRun& run, std::ostream* os) { *os << run.what; }
+
+class BoxInItsCellTest : public PicksAfterARunTest {
+protected:
+  // The box of the Reference cell, its list closed.
+  CMyComboBox* BoxInTheCell() {
+    const QModelIndex index = Grid()->CellIndex(ReferenceRow(), 2);
+    Grid()->setFocus();
+    Grid()->setCurrentIndex(index);
+    Grid()->edit(index);
+    auto* combo = Grid()->viewport()->findChild<CMyComboBox*>();
+    if (combo) {
+      EXPECT_FALSE(combo->view()->isVisible());
+    }
+    return combo;
+  }
+  std::string Sig001() const {
+    return FormatString("sig001 [%zu]", m_Doc->FindVariable("sig001")->m_Timestamps.size());
+  }
+  static QString LineOf(const CMyComboBox& combo, const char* name) {
+    for (int i = 0; i < combo.count(); ++i)
+      if (combo.itemText(i).startsWith(QString::fromLatin1(name) + QLatin1Char(' ')))
+        return combo.itemText(i);
+    return {};
+  }
+};
+
+class BoxLeftInItsCellTest : public BoxInItsCellTest, public ::testing::WithParamInterface<BoxRun> {};
+
+} // namespace
+
+TEST_P(BoxLeftInItsCellTest, TheBoxShowsTheCountTheRunWrote) {
+  std::ofstream(fs::path(GetCoreOptions().m_ScriptDir) / "add1.qsc")
+      << "d = GetActiveDocument()\nAddTimestamp(d.sig001, 9.995)\n";
+  ASSERT_NO_FATAL_FAILURE(OpenPerieventHistograms());
+  QPointer<CMyComboBox> combo = BoxInTheCell();
+  ASSERT_NE(combo, nullptr);
+  const std::string before = Sig001();
+  ASSERT_EQ(combo->currentText().toStdString(), before);
+  std::string said;
+  ASSERT_NO_FATAL_FAILURE(RunOverTheEditorLink(GetParam().script, &said));
+  EXPECT_EQ(said.empty(), !GetParam().fails) << said;
+  ASSERT_NE(Sig001(), before) << "the run left sig001's count";
+  ASSERT_TRUE(combo) << "the box left its cell";
+  ASSERT_FALSE(combo->view()->isVisible());
+  EXPECT_EQ(ShownInTheGrid(), Sig001());
+  EXPECT_EQ(combo->currentText().toStdString(), Sig001()) << "the box shows an old count";
+  EXPECT_EQ(LineOf(*combo, "sig001").toStdString(), Sig001()) << "the box's line shows an old count";
+  combo->setFocus();
+  combo->showPopup();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return combo->view()->isVisible(); }, kEventWaitMs));
+  Frame()->grab().save(QString::fromStdString(GuiTestOutputDir() + "/box_in_its_cell_after_a_run.png"));
+  EXPECT_EQ(LineOf(*combo, "sig001").toStdString(), Sig001()) << "the list opened again shows an old count";
+  QTest::keyClick(combo->view()->window()->windowHandle(), Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !combo || !combo->view()->isVisible(); }, kEventWaitMs));
+  EXPECT_EQ(Computed(), "sig001");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, BoxLeftInItsCellTest,
+    ::testing::Values(BoxRun{"a loop of AddTimestamp", "for i = 1 to 3\n  AddTimestamp(doc.sig001, 9.99 + i / 1000)\nend\n", false},
+                      BoxRun{"a loop of RunScript", "for i = 1 to 3\n  RunScript(\"add1\")\nend\n", false},
+                      BoxRun{"AddTimestamp, then a run-time error", "AddTimestamp(doc.sig001, 9.991)\nx = doc.nosuch + 1\n", true}),
+    [](const ::testing::TestParamInfo<BoxRun>& info) {
+      return std::string(info.index == 0 ? "AddTimestampLoop" : info.index == 1 ? "RunScriptLoop" : "WriteThenError");
+    });
+
+// sig001 written in place with no run (as an online fetch appends) while its
+// box stays in the cell: the list, opened, shows the count sig001 has now.
+TEST_F(BoxInItsCellTest, AListOpenedAfterItsVariableWasWrittenInPlaceShowsItsCount) {
+  ASSERT_NO_FATAL_FAILURE(OpenPerieventHistograms());
+  QPointer<CMyComboBox> combo = BoxInTheCell();
+  ASSERT_NE(combo, nullptr);
+  int line = -1;
+  for (int i = 0; i < combo->count(); ++i)
+    if (combo->itemText(i).startsWith("sig001 "))
+      line = i;
+  ASSERT_GE(line, 0);
+  CPar* sig001 = m_Doc->FindVariable("sig001");
+  sig001->m_Timestamps.push_back(9995);
+  const QString now = QString::fromStdString(FormatString("sig001 [%zu]", sig001->m_Timestamps.size()));
+  ASSERT_NE(combo->itemText(line), now);
+  combo->setFocus();
+  combo->showPopup();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return combo->view()->isVisible(); }, kEventWaitMs));
+  EXPECT_EQ(combo->itemText(line).toStdString(), now.toStdString());
+  ASSERT_NO_FATAL_FAILURE(PickLine(combo, line));
+  EXPECT_EQ(ShownInTheGrid(), now.toStdString());
+  KeysToThePane();
+  F5();
+  EXPECT_EQ(Computed(), "sig001");
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
+}
+
+// A line picked with the keys in the closed Reference box stays the box's
+// line through a run that writes another line's variable in place, and F5
+// computes it.
+TEST_F(PicksAfterARunTest, ALinePickedWithTheKeysInAClosedBoxStaysThroughAWriteInPlace) {
+  ASSERT_NO_FATAL_FAILURE(OpenPerieventHistograms());
+  const QModelIndex index = Grid()->CellIndex(ReferenceRow(), 2);
+  Grid()->setFocus();
+  Grid()->setCurrentIndex(index);
+  Grid()->edit(index);
+  QPointer<CMyComboBox> combo = Grid()->viewport()->findChild<CMyComboBox*>();
+  ASSERT_NE(combo, nullptr);
+  combo->setFocus();
+  QTest::keyClick(Window(), Qt::Key_Down);
+  ASSERT_TRUE(combo);
+  std::string picked = combo->currentText().toStdString();
+  CutNameAtBlank(picked);
+  ASSERT_NE(picked, Computed());
+  ASSERT_NO_FATAL_FAILURE(RunOverTheEditorLink("AddTimestamp(doc.sig001, 9.991)\n"));
+  if (combo) {
+    std::string shown = combo->currentText().toStdString();
+    CutNameAtBlank(shown);
+    EXPECT_EQ(shown, picked) << "the run moved the box off the line picked";
+  }
+  KeysToThePane();
+  Settle();
+  F5();
+  EXPECT_EQ(Computed(), picked);
+}
+
+namespace {
+
+// A Burst Analysis window of sig001 (two bursts each second) over a
+// document with an interval Trials of [0, 5) s; Trials picked as the
+// Interval filter before or after a script adds [6, 6.9) s to Trials in
+// place: F5 finds the bursts in both of its intervals.
+struct FilterRoad {
+  const char* what;
+  bool pickedInTheProperties;
+  const char* script;
+};
+void PrintTo(const FilterRoad& road, std::ostream* os) { *os << road.what; }
+
+class BurstFilterWrittenInPlaceTest : public PicksAfterARunTest, public ::testing::WithParamInterface<FilterRoad> {
+protected:
+  void OpenBurstsOfSig001() {
+    {
+      CQelDoc doc;
+      doc.m_TimestampFrequency = 1000.0;
+      std::vector<int32_t> bursty;
+      for (int32_t second = 0; second < 10000; second += 1000)
+        for (int32_t t : {0, 6, 12, 18, 24, 500, 515, 523, 531})
+          bursty.push_back(second + t);
+      doc.m_Neurons.push_back(Neuron("sig001", bursty));
+      doc.m_Neurons.push_back(Neuron("sig002", {100, 2000, 3000}));
+      auto* trials = new CPar("Trials", PAR_INTERVALS);
+      trials->m_Value = 1000.0;
+      trials->m_Timestamps = {0};
+      trials->m_Ends = {5000};
+      doc.m_Intervals.push_back(trials);
+      auto* all = new CPar("AllFile", PAR_INTERVALS);
+      all->m_Value = 1000.0;
+      all->m_Timestamps = {0};
+      all->m_Ends = {10000};
+      doc.m_Intervals.push_back(all);
+      doc.m_EndTick = 10001;
+      doc.UpdateVariableLists(SELECT_NEURONS);
+      ASSERT_EQ(doc.SaveToPath(m_Path), 1);
+    }
+    Frame()->show();
+    Frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame(), kEventWaitMs));
+    ASSERT_TRUE(m_App->OpenDocumentFile(m_Path));
+    m_Doc = m_App->GetActiveDoc();
+    m_Doc->FindVariable("sig002")->m_Selected = 0;
+    m_Doc->UpdateVariableLists(SELECT_FROM_FLAGS);
+    m_App->SelectAnalysis(m_Doc, static_cast<int>(AnalysisType::Bursts));
+    m_Graph = ActiveGraph();
+    ASSERT_NE(m_Graph, nullptr);
+    AssumeRoomForSnapshots(*m_Graph->Block());
+    Settle();
+    m_Graph->OnActivateView();
+    ASSERT_EQ(Grid()->Core().Element(), m_Graph->Block());
+    ASSERT_EQ(Bursts(), 10u);
+  }
+  size_t Bursts() const {
+    CPar* bursts = m_Doc->FindVariable("sig001_bursts");
+    return bursts ? bursts->m_Timestamps.size() : 0;
+  }
+  int FilterRow() const { return Grid()->FindParam("Interval filter") + 1; }
+  // Trials picked in the pane's Interval filter list, and F5.
+  void PickTrialsInThePane() {
+    const QModelIndex index = Grid()->CellIndex(FilterRow(), 2);
+    Grid()->setFocus();
+    Grid()->setCurrentIndex(index);
+    Grid()->edit(index);
+    auto* combo = Grid()->viewport()->findChild<CMyComboBox*>();
+    ASSERT_NE(combo, nullptr);
+    combo->setFocus();
+    combo->showPopup();
+    int line = -1;
+    for (int i = 0; i < combo->count(); ++i)
+      if (combo->itemText(i).startsWith("Trials "))
+        line = i;
+    ASSERT_GT(line, 0);
+    ASSERT_NO_FATAL_FAILURE(PickLine(combo, line));
+    KeysToTheFilterRow();
+    F5();
+  }
+  // Trials picked with the keys in the Analysis Properties box's Interval
+  // filter, and OK.
+  void PickTrialsInTheProperties() {
+    bool picked = false;
+    CAnalysisSheetDlg::SetRunHook([&](CAnalysisSheetDlg& dlg) {
+      dlg.show();
+      QComboBox* box = nullptr;
+      for (int i = 0; i < dlg.GetPageCount() && !box; ++i)
+        if (CAnalysisPageWidget* page = dlg.Page(i))
+          box = qobject_cast<QComboBox*>(page->FieldWidget(ParamName::kIntervalFilter));
+      if (!box)
+        return 0;
+      box->setFocus();
+      for (int i = 0; i < box->count() && !box->currentText().startsWith("Trials "); ++i)
+        QTest::keyClick(box, Qt::Key_Down);
+      picked = box->currentText().startsWith("Trials ");
+      dlg.accept();
+      return dlg.result() == QDialog::Accepted ? 1 : 0;
+    });
+    m_Graph->EditAnalysisParameters();
+    CAnalysisSheetDlg::SetRunHook({});
+    Settle();
+    ASSERT_TRUE(picked) << "the Properties box offers no Trials";
+    // The offscreen platform leaves no window active after the box.
+    Frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == Window(); }, kEventWaitMs));
+  }
+  void KeysToTheFilterRow() {
+    const QModelIndex name = Grid()->CellIndex(FilterRow(), 1);
+    QTest::mouseClick(Window(), Qt::LeftButton, {}, Grid()->viewport()->mapTo(Frame(), Grid()->visualRect(name).center()));
+  }
+};
+
+} // namespace
+
+TEST_P(BurstFilterWrittenInPlaceTest, TheFilterIsTheIntervalPicked) {
+  std::ofstream(fs::path(GetCoreOptions().m_ScriptDir) / "addint.qsc")
+      << "d = GetActiveDocument()\nAddInterval(d.Trials, 6, 6.9)\n";
+  ASSERT_NO_FATAL_FAILURE(OpenBurstsOfSig001());
+  ASSERT_GT(FilterRow(), 0);
+  if (!GetParam().pickedInTheProperties) {
+    ASSERT_NO_FATAL_FAILURE(PickTrialsInThePane());
+    ASSERT_EQ(Bursts(), 5u) << "the filter did not apply";
+  }
+  ASSERT_NO_FATAL_FAILURE(RunOverTheEditorLink(GetParam().script));
+  ASSERT_EQ(m_Doc->FindVariable("Trials")->m_Timestamps.size(), 2u);
+  if (GetParam().pickedInTheProperties) {
+    ASSERT_NO_FATAL_FAILURE(PickTrialsInTheProperties());
+  }
+  KeysToTheFilterRow();
+  F5();
+  const QModelIndex cell = Grid()->CellIndex(FilterRow(), 2);
+  EXPECT_EQ(cell.data(Qt::DisplayRole).toString().toStdString(), "Trials [2x2]");
+  EXPECT_EQ(Bursts(), 6u) << "F5 did not filter by both intervals of Trials";
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, BurstFilterWrittenInPlaceTest,
+    ::testing::Values(FilterRoad{"PickedInThePaneThenAddInterval", false, "AddInterval(doc.Trials, 6, 6.9)\n"},
+                      FilterRoad{"PickedInThePaneThenRunScript", false, "RunScript(\"addint\")\n"},
+                      FilterRoad{"AddIntervalThenPickedInTheProperties", true, "AddInterval(doc.Trials, 6, 6.9)\n"}),
+    [](const ::testing::TestParamInfo<FilterRoad>& info) { return std::string(info.param.what); });
