@@ -171,18 +171,19 @@ CQelAuto::CQelAuto(CAutomationServer& server) : m_Server(server) {}
 QString CQelAuto::introspect(const QString&) const { return {}; }
 
 bool CQelAuto::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
-  // A property's read or write is a call of its caller as a method's is
-  // (the bus layer answers it as soon as this returns). A look at the
-  // object's description is none: a single gdbus call makes one first.
+  // Reads of a property and looks at the object's description the bus
+  // layer answers; they hold nothing (a program that only reads Version is
+  // no client, and a single gdbus call makes a look first).
   if (message.type() != QDBusMessage::MethodCallMessage ||
-      message.interface() != QLatin1String("org.freedesktop.DBus.Properties"))
+      message.interface() != QLatin1String("org.freedesktop.DBus.Properties") ||
+      message.member() != QLatin1String("Set") || message.signature() != QLatin1String("ssv"))
     return false;
+  // A property's write is a call of its caller as a method's is (the bus
+  // layer answers it as soon as this returns).
   m_Server.NoteCaller(message.service());
   m_Server.NoteAnswered(message.service());
   // Properties.Set(interface, name, value) of CloseAfterScript with a value
   // it cannot take; everything else the bus layer answers as for any object.
-  if (message.member() != QLatin1String("Set") || message.signature() != QLatin1String("ssv"))
-    return false;
   const QVariantList arguments = message.arguments();
   const QString interface = arguments.at(0).toString();
   if (arguments.at(1).toString() != QLatin1String("CloseAfterScript") ||

@@ -2085,6 +2085,25 @@ TEST_F(StartedForAutomationTest, AKilledClientThatWroteTheFlagAndMadeOneCallEnds
   EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
 }
 
+// Another program reads Version and stays on the bus: a read is a look, no
+// call, so the client's release still ends the run at once.
+TEST_F(StartedForAutomationTest, AProgramThatOnlyReadsAPropertyHoldsNothing) {
+  const QString connection = QStringLiteral("in-process-reader");
+  QDBusConnection reader = QDBusConnection::connectToBus(QDBusConnection::SessionBus, connection);
+  ASSERT_TRUE(reader.isConnected());
+  struct Disconnect {
+    QString name;
+    ~Disconnect() { QDBusConnection::disconnectFromBus(name); }
+  } disconnect{connection};
+  ASSERT_GT(ReadVersion(reader), 0);
+  ASSERT_TRUE(App(QStringLiteral("NewDocument"), {1000.0}).ok());
+  ASSERT_TRUE(App(QStringLiteral("Release")).ok());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m_App->Control().Ending().has_value(); }, kEventWaitMs))
+      << "the run waits for the program that read Version";
+  EXPECT_EQ(*m_App->Control().Ending(), ERunEnd::LastClientReleased);
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
+}
+
 // Two clients over the bus: A writes CloseAfterScript 0 and works on; B,
 // which never wrote it, reads Version and lets go. B's release leaves the
 // run to the user, but A's batch meets no box: a message raised by neither
