@@ -1,8 +1,10 @@
 // The page before a computation (see PageBefore.h).
 #include "block/PageBefore.h"
 
+#include <algorithm>
 #include <cstdint>
 
+#include "analyses/ParameterNames.h"
 #include "block/Block.h"
 #include "block/BlockView.h"
 #include "document/Par.h"
@@ -128,8 +130,17 @@ CPageBefore::GivenBack CPageBefore::GiveBack(CBlock& block)
     block.m_NeedsRecalc = 0;
     // The parameters go back with the results they made, so the page and
     // its parameters agree, bound by name to the variables they named: a
-    // variable added meanwhile may stand on their lines now.
+    // variable added meanwhile may stand on their lines now. The title
+    // makes no results: it stays as the block holds it (one the user typed
+    // since the page was computed, the block's own read back).
     if (m_Type == block.m_Type && !m_Params.empty()) {
+        const auto titleOf = [](CParList& params) {
+            return std::find_if(params.begin(), params.end(),
+                                [](const CPar* p) { return p && p->m_Name == ParamName::kTitle; });
+        };
+        if (const auto now = titleOf(block.m_Params), made = titleOf(m_Params);
+            now != block.m_Params.end() && made != m_Params.end())
+            std::swap(*now, *made);
         DeleteParameters(block.m_Params);
         block.m_Params.swap(m_Params);
     }

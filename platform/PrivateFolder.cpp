@@ -10,7 +10,9 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -554,15 +556,15 @@ FileSystemReach ReachOf(const std::string& path)
     return known ? ReachOfFileSystem(type) : FileSystemReach::Network;
 }
 
-// Says once a run how many folders stay in `base` where no start will
-// remove them: one line, however many there are.
-void NameKeptFolders(const std::string& base, size_t count)
+// Says once a run how many folders of `prefix` stay in `base` where no
+// start will remove them: one line, however many there are.
+void NameKeptFolders(const std::string& base, const std::string& prefix, size_t count)
 {
     static std::mutex s_Lock;
-    static std::set<std::string> s_Named;
+    static std::set<std::pair<std::string, std::string>> s_Named;
     {
         const std::lock_guard<std::mutex> hold(s_Lock);
-        if (count == 0 || !s_Named.insert(base).second)
+        if (count == 0 || !s_Named.emplace(base, prefix).second)
             return;
     }
     if (FolderSystem::s_Log)
@@ -631,7 +633,7 @@ int RemoveAbandonedFolders(const std::string& base, const std::string& prefix)
         }
         ::close(fd);
     }
-    NameKeptFolders(base, kept);
+    NameKeptFolders(base, prefix, kept);
     return removed;
 }
 

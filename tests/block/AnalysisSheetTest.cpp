@@ -12,6 +12,7 @@
 #include "analyses/AnalysisTypes.h"
 #include "analyses/DefaultParameters.h"
 #include "analyses/DocAnalyses.h"
+#include "analyses/ParameterNames.h"
 #include "block/AnalysisPages.h"
 #include "block/AnalysisSheet.h"
 #include "graphics/Graph.h"
@@ -608,6 +609,83 @@ TEST_F(AnalysisSheetTest, TheSheetsStepGoesWithARefusedOrStoppedChange)
         if (!row.fail && !row.stop) {
             ASSERT_EQ(block->Recalculate(), 1);
         }
+    }
+    block->DeleteUndoFiles();
+}
+
+namespace {
+
+// Each parameter as its name and the text of its value, in order.
+std::vector<std::string> ParameterTexts(const CParList& params)
+{
+    std::vector<std::string> texts;
+    for (CPar* par : params)
+        texts.push_back(par ? par->m_Name + "=" + par->GetValueText() : std::string("(none)"));
+    return texts;
+}
+
+} // namespace
+
+// A title the user typed on the page since it was computed (its own change,
+// which computes nothing) is part of the page as it was: a change of the
+// sheet that is refused by its checks, stopped or refused for memory gives
+// the parameters back as they were, that title among them, and leaves no
+// step.
+TEST_F(AnalysisSheetTest, ARefusedOrStoppedSheetChangeKeepsTheTitleTheUserTyped)
+{
+    UseFakeAnalysis(0);
+    FakeGraphs(2);
+    auto block = MakeBlock(0);
+    ASSERT_EQ(block->Recalculate(), 1);
+    block->m_SnapshotsEnabled = 1;
+    FakeBlockHost host;
+    const struct {
+        const char* name;
+        double bin;
+        bool stop;
+        bool fail;
+        int status;
+    } rows[] = {
+        {"refused by its checks", 0.00002, false, false, 0},
+        {"stopped", 0.05, true, false, kStoppedPageKept},
+        {"refused for memory", 0.05, false, true, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        block->DeleteUndoFiles();
+        m_App.m_LastStopped = -1;
+        // As the title's own dialog leaves it.
+        const std::string typed = std::string("My own title, ") + row.name;
+        block->SetTitleText(typed);
+        block->UpdateTitleTemplate(typed);
+        ASSERT_EQ(block->FindParameter(ParamName::kTitle)->m_Text, typed);
+        const std::vector<std::string> params = ParameterTexts(block->m_Params);
+        const std::vector<CPar*> page = block->m_Results;
+        host.onSheet = [&](CAnalysisSheet& sheet) { Val(sheet, "Bin (sec)").d = row.bin; };
+        // The analysis's own checks, which the fake leaves out, see the
+        // change.
+        const AnalysisCompute fake = SetAnalysisCompute(0, GetAnalysisTypeInfo(0)->m_Compute);
+        CChangeStep change;
+        const int edited = block->EditAnalysisProperties(&change);
+        SetAnalysisCompute(0, fake);
+        ASSERT_EQ(edited, 1);
+        EXPECT_EQ(change.refusedByChecks, row.bin < 0.00005);
+        s_Fake.during = [&] {
+            s_Fake.during = nullptr;
+            if (row.stop)
+                m_App.SetCancelFlag(1);
+            s_Fake.fail = row.fail;
+            s_Fake.error = row.fail ? "The analysis stopped: Not enough memory." : "";
+        };
+        EXPECT_EQ(block->RecalculateChange(change), 0);
+        m_App.SetCancelFlag(0);
+        s_Fake.fail = false;
+        s_Fake.during = nullptr;
+        EXPECT_TRUE(block->m_UndoFiles.empty()) << "no step";
+        EXPECT_EQ(m_App.m_LastStopped, row.status);
+        EXPECT_EQ(block->m_Results, page) << "the page as it was";
+        EXPECT_EQ(ParameterTexts(block->m_Params), params) << "the parameters as they were, the title typed among them";
+        EXPECT_EQ(block->m_TitleText, typed);
     }
     block->DeleteUndoFiles();
 }

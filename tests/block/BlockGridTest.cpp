@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "analyses/AnalysisTypes.h"
+#include "analyses/Dispatch.h"
 #include "analyses/ParameterList.h"
 #include "analyses/ParameterNames.h"
 #include "block/AnalysisPages.h"
@@ -304,5 +306,53 @@ TEST_F(BlockGridTest, ANumberRetypedInAnotherSpellingIsNoChange)
     // Another value is a change.
     m_Grid.SetCellText(left, "0.011");
     EXPECT_TRUE(m_Grid.IsRowChanged(left));
+    block->DeleteUndoFiles();
+}
+
+// A title the user typed on the page since it was computed stays through a
+// change of the grid that its checks refuse or Esc stops (Apply, F5): the
+// parameters come back as they were, that title among them, with no step.
+TEST_F(BlockGridTest, ARefusedOrStoppedGridChangeKeepsTheTitleTheUserTyped)
+{
+    CBlock* block = m_Page->Shown();
+    ASSERT_EQ(block->Recalculate(), 1);
+    block->m_SnapshotsEnabled = 1;
+    const auto texts = [block] {
+        std::vector<std::string> all;
+        for (CPar* par : block->m_Params)
+            all.push_back(par ? par->m_Name + "=" + par->GetValueText() : std::string("(none)"));
+        return all;
+    };
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped" : "refused by its checks");
+        block->DeleteUndoFiles();
+        // As the title's own dialog leaves it.
+        const std::string typed = stop ? "My own title, stopped" : "My own title, refused";
+        block->SetTitleText(typed);
+        block->UpdateTitleTemplate(typed);
+        const std::vector<std::string> params = texts();
+        const std::vector<CPar*> page = block->m_Results;
+        m_Grid.LoadParameters(block, m_Page.get(), 1);
+        m_Grid.SetCellText(Row("Bin (sec)"), stop ? "0.05" : "0.00002");
+        s_Fake.during = [&] {
+            s_Fake.during = nullptr;
+            if (stop)
+                m_App.SetCancelFlag(1);
+        };
+        // The analysis's own checks, which the fake leaves out, see the
+        // change.
+        const AnalysisCompute fake = stop ? nullptr : SetAnalysisCompute(0, GetAnalysisTypeInfo(0)->m_Compute);
+        m_Grid.ApplyParameters();
+        if (!stop)
+            SetAnalysisCompute(0, fake);
+        m_App.SetCancelFlag(0);
+        s_Fake.during = nullptr;
+        EXPECT_EQ(Messages().size(), stop ? 0u : 1u);
+        m_App.m_Messages.clear();
+        EXPECT_TRUE(block->m_UndoFiles.empty()) << "no step";
+        EXPECT_EQ(block->m_Results, page) << "the page as it was";
+        EXPECT_EQ(texts(), params) << "the parameters as they were, the title typed among them";
+        EXPECT_EQ(block->m_TitleText, typed);
+    }
     block->DeleteUndoFiles();
 }

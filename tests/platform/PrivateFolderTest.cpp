@@ -647,6 +647,33 @@ TEST_F(PrivateFolderTest, FoldersKeptOnANetworkFileSystemAreCountedInOneLine)
     }
 }
 
+// Two sweeps of one base (the run folders and the settings copies, both in
+// the temporary folder) each say their own count: the second prefix's
+// folders are not left unsaid because the first was said there.
+TEST_F(PrivateFolderTest, FoldersKeptUnderTwoPrefixesOfOneBaseAreCountedEach)
+{
+    const fs::path base = m_Root / "shared-two";
+    fs::create_directories(base);
+    g_FakedFolder = base.string();
+    g_FakedType = NFS_SUPER_MAGIC;
+    g_Log.clear();
+    for (const char* name : {"run-Ab12Cd", "qel-settings-Xy34Zw", "qel-settings-Uv56Ts"}) {
+        fs::create_directory(base / name);
+        std::ofstream(base / name / ".held");
+    }
+    const std::string said = ": left by runs whose machine their names do not tell, on a network file system, "
+                             "where a run on another machine may still use them; remove them once no run uses "
+                             "them.";
+    EXPECT_EQ(RemoveAbandonedFolders(base.string(), "run-"), 0);
+    EXPECT_EQ(RemoveAbandonedFolders(base.string(), "qel-settings-"), 0);
+    EXPECT_EQ(g_Log, (std::vector<std::string>{"Velmora: 1 folder stays in " + base.string() + said,
+                                               "Velmora: 2 folders stay in " + base.string() + said}));
+    // Once a run each.
+    EXPECT_EQ(RemoveAbandonedFolders(base.string(), "qel-settings-"), 0);
+    EXPECT_EQ(RemoveAbandonedFolders(base.string(), "run-"), 0);
+    EXPECT_EQ(g_Log.size(), 2u);
+}
+
 // The version before named the folders of a machine without a name of
 // its own by a hash of its id: they are this machine's, and go by their
 // lock anywhere.
