@@ -37,45 +37,17 @@ namespace {
 
 std::string g_Folder;
 
-void Settle()
-{
-    for (int i = 0; i < 20; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-}
-
 // The program with the document open, its data window and the page's window
 // in front, and the two called scripts in its scripts folder.
 struct Program {
     explicit Program(int count)
     {
-        SetMessageBoxHook([](int, const std::string& text) {
-            std::fprintf(stderr, "message: %s\n", text.c_str());
-            return kAnswerOk;
-        });
-        CAnalysisSheetDlg::SetRunHook([](CAnalysisSheetDlg& sheet) {
-            sheet.accept();
-            return 1;
-        });
-        app = std::make_unique<CQelApp>();
-        ready = app->InitInstance({"-nologo"});
+        app = StartBenchProgram();
+        ready = app != nullptr;
         if (!ready)
             return;
         const std::string path = g_Folder + "/neurons" + std::to_string(count) + ".qel";
-        {
-            CQelDoc doc;
-            doc.m_TimestampFrequency = 1000.0;
-            for (int n = 1; n <= count; ++n) {
-                auto* neuron = new CPar(FormatString("sig%03d", n).c_str(), 1000.0, 0);
-                for (int32_t t = 7 + n % 50; t < 10000; t += 900 + n % 100)
-                    neuron->m_Timestamps.push_back(t);
-                doc.m_Neurons.push_back(neuron);
-            }
-            doc.m_EndTick = 10001;
-            doc.UpdateVariableLists(SELECT_NEURONS);
-            ready = doc.SaveToPath(path) == 1;
-        }
+        ready = SaveNeuronsDocument(path, count);
         const std::filesystem::path scripts = GetCoreOptions().m_ScriptDir;
         std::filesystem::create_directories(scripts);
         std::ofstream(scripts / "small_add.qsc") << "doc = GetActiveDocument()\nAddTimestamp(doc.sig002, 9.5)\n";
@@ -93,7 +65,7 @@ struct Program {
             neuron->m_Selected = neuron->m_Name == "sig001" ? 1 : 0;
         doc->UpdateVariableLists(SELECT_FROM_FLAGS);
         app->SelectAnalysis(doc, static_cast<int>(AnalysisType::PerieventHistogram));
-        Settle();
+        SettleBenchEvents();
         ready = dynamic_cast<CQelView*>(app->GetActiveView()) != nullptr &&
                 app->MainFrame()->MdiArea()->subWindowList().size() == 2;
     }
@@ -111,7 +83,7 @@ struct Program {
     {
         const double cpu = benchref::CpuSeconds();
         app->RunScriptText(text);
-        Settle();
+        SettleBenchEvents();
         return benchref::CpuSeconds() - cpu;
     }
 

@@ -40,46 +40,16 @@ namespace {
 
 std::string g_Folder;
 
-void Settle()
-{
-    for (int i = 0; i < 20; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-}
-
 // The program with the document open and the two windows.
 struct Program {
     explicit Program(int count)
     {
-        SetMessageBoxHook([](int, const std::string& text) {
-            std::fprintf(stderr, "message: %s\n", text.c_str());
-            return kAnswerOk;
-        });
-        // The new window's analysis sheet answers OK without a change (it
-        // would wait for a person).
-        CAnalysisSheetDlg::SetRunHook([](CAnalysisSheetDlg& sheet) {
-            sheet.accept();
-            return 1;
-        });
-        app = std::make_unique<CQelApp>();
-        ready = app->InitInstance({"-nologo"});
+        app = StartBenchProgram();
+        ready = app != nullptr;
         if (!ready)
             return;
         const std::string path = g_Folder + "/neurons" + std::to_string(count) + ".qel";
-        {
-            CQelDoc doc;
-            doc.m_TimestampFrequency = 1000.0;
-            for (int n = 1; n <= count; ++n) {
-                auto* neuron = new CPar(FormatString("sig%03d", n).c_str(), 1000.0, 0);
-                for (int32_t t = 7 + n % 50; t < 10000; t += 900 + n % 100)
-                    neuron->m_Timestamps.push_back(t);
-                doc.m_Neurons.push_back(neuron);
-            }
-            doc.m_EndTick = 10001;
-            doc.UpdateVariableLists(SELECT_NEURONS);
-            ready = doc.SaveToPath(path) == 1;
-        }
+        ready = SaveNeuronsDocument(path, count);
         CMainFrame* frame = app->MainFrame();
         frame->resize(1600, 1000);
         frame->show();
@@ -93,7 +63,7 @@ struct Program {
             neuron->m_Selected = neuron->m_Name == "sig001" ? 1 : 0;
         doc->UpdateVariableLists(SELECT_FROM_FLAGS);
         app->SelectAnalysis(doc, static_cast<int>(AnalysisType::PerieventHistogram));
-        Settle();
+        SettleBenchEvents();
         ready = dynamic_cast<CQelView*>(app->GetActiveView()) != nullptr && Area()->subWindowList().size() == 2;
     }
     ~Program()
@@ -111,7 +81,7 @@ struct Program {
     {
         const double cpu = benchref::CpuSeconds();
         Area()->activateNextSubWindow();
-        Settle();
+        SettleBenchEvents();
         return benchref::CpuSeconds() - cpu;
     }
 

@@ -121,14 +121,22 @@ protected:
     for (const char* k = text; *k; ++k)
       QTest::keyClick(Window(), *k);
   }
-  // The Reference list opened from its cell; its line of `name`.
-  CMyComboBox* OpenReferenceList(const std::string& name, int& line) {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // The box of the Reference cell, its list closed.
+  CMyComboBox* BoxInTheCell() {
     const QModelIndex index = Grid()->CellIndex(ReferenceRow(), 2);
     Grid()->setFocus();
     Grid()->setCurrentIndex(index);
     Grid()->edit(index);
     auto* combo = Grid()->viewport()->findChild<CMyComboBox*>();
+    if (combo) {
+      EXPECT_FALSE(combo->view()->isVisible());
+    }
+    return combo;
+  }
+  // The Reference list opened from its cell; its line of `name`.
+  CMyComboBox* OpenReferenceList(const std::string& name, int& line) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* combo = BoxInTheCell();
     if (!combo)
       return nullptr;
     combo->setFocus();
@@ -748,11 +756,7 @@ TEST_F(PicksAfterARunTest, AListOpenedAgainAfterARunRenamedItsVariableShowsTheNe
 // before the edit ends leaves it, and F5 computes it.
 TEST_F(PicksAfterARunTest, ALinePickedWithTheKeysInAClosedBoxStaysThroughARun) {
   ASSERT_NO_FATAL_FAILURE(OpenPerieventHistograms());
-  const QModelIndex index = Grid()->CellIndex(ReferenceRow(), 2);
-  Grid()->setFocus();
-  Grid()->setCurrentIndex(index);
-  Grid()->edit(index);
-  QPointer<CMyComboBox> combo = Grid()->viewport()->findChild<CMyComboBox*>();
+  QPointer<CMyComboBox> combo = BoxInTheCell();
   ASSERT_NE(combo, nullptr);
   combo->setFocus();
   ASSERT_FALSE(combo->view()->isVisible());
@@ -924,18 +928,6 @@ void PrintTo(const BoxRun& run, std::ostream* os) { *os << run.what; }
 
 class BoxInItsCellTest : public PicksAfterARunTest {
 protected:
-  // The box of the Reference cell, its list closed.
-  CMyComboBox* BoxInTheCell() {
-    const QModelIndex index = Grid()->CellIndex(ReferenceRow(), 2);
-    Grid()->setFocus();
-    Grid()->setCurrentIndex(index);
-    Grid()->edit(index);
-    auto* combo = Grid()->viewport()->findChild<CMyComboBox*>();
-    if (combo) {
-      EXPECT_FALSE(combo->view()->isVisible());
-    }
-    return combo;
-  }
   std::string Sig001() const {
     return FormatString("sig001 [%zu]", m_Doc->FindVariable("sig001")->m_Timestamps.size());
   }
@@ -1019,11 +1011,7 @@ TEST_F(BoxInItsCellTest, AListOpenedAfterItsVariableWasWrittenInPlaceShowsItsCou
 // computes it.
 TEST_F(PicksAfterARunTest, ALinePickedWithTheKeysInAClosedBoxStaysThroughAWriteInPlace) {
   ASSERT_NO_FATAL_FAILURE(OpenPerieventHistograms());
-  const QModelIndex index = Grid()->CellIndex(ReferenceRow(), 2);
-  Grid()->setFocus();
-  Grid()->setCurrentIndex(index);
-  Grid()->edit(index);
-  QPointer<CMyComboBox> combo = Grid()->viewport()->findChild<CMyComboBox*>();
+  QPointer<CMyComboBox> combo = BoxInTheCell();
   ASSERT_NE(combo, nullptr);
   combo->setFocus();
   QTest::keyClick(Window(), Qt::Key_Down);
