@@ -588,7 +588,8 @@ int CalcBursts(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph,
             results.push_back(BurstResult(doc, var, s, nullptr, bursts, 0, 0.0, filterLength, ranges.get()));
             continue;
         }
-        const std::vector<int32_t>& t = var->m_Timestamps;
+        const OrderedTicks ordered(var->m_Timestamps);
+        const std::vector<int32_t>& t = ordered.Ticks();
         int64_t spikes = 0;
         int64_t span = 0;
         for (const Range& r : counting) {

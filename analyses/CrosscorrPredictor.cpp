@@ -106,7 +106,8 @@ void CrossPredictor::Compute(const LagCounter& lags, const CPar* reference, cons
 void CrossPredictor::ShiftPredictor(const LagCounter& lags, const CPar* reference, const TickSpan& selected,
                                     int32_t from, int32_t to, std::vector<double>& y) const
 {
-    const std::vector<int32_t>& refs = reference->m_Timestamps;
+    const OrderedTicks ordered(reference->m_Timestamps);
+    const std::vector<int32_t>& refs = ordered.Ticks();
     const int p = static_cast<int>(m_Trials.size());
     const int32_t* t = selected.Data();
     std::vector<int64_t> counts(y.size());
@@ -166,8 +167,8 @@ void CrossPredictor::PstPredictor(const CPar* reference, const CPar* variable, s
 {
     std::vector<double> refPsth;
     std::vector<double> varPsth;
-    TrialHistogram(reference->m_Timestamps, refPsth);
-    TrialHistogram(variable->m_Timestamps, varPsth);
+    TrialHistogram(OrderedTicks(reference->m_Timestamps).Ticks(), refPsth);
+    TrialHistogram(OrderedTicks(variable->m_Timestamps).Ticks(), varPsth);
     const int64_t m = m_PsthLength;
     const double trials = static_cast<double>(m_Trials.size());
     for (size_t j = 0; j < y.size(); ++j) {

@@ -107,7 +107,7 @@ public:
                 const int pumpEvery = std::max(2, static_cast<int>(ref->m_Timestamps.size() / 10));
                 m_Lags.Count(events, neighbours, m_S.m_NoSelfCount && x == ref, pumpEvery, counts.data());
                 if (filterMode)
-                    AddCoverage(events, x->m_Timestamps.back(), cell.m_Filter, coverage);
+                    AddCoverage(events, selected.m_Ticks.back(), cell.m_Filter, coverage);
                 if (m_Predictor.Active())
                     m_Predictor.Compute(m_Lags, ref, x, neighbours, m_S.m_From, m_S.m_To, y);
             }

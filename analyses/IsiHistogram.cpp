@@ -311,7 +311,8 @@ int CalcIsiHistograms(CQelDoc& doc, ParList& params, ParList& results, int* firs
         isi.m_Counts.assign(nB, 0);
         static const std::vector<int32_t> kNoTicks;
         const std::vector<int32_t>* ticks = UsableTimestamps(var, true);
-        const IsiPairs pairs{ticks ? *ticks : kNoTicks, starts, ends, fromTick, toTick};
+        const OrderedTicks ordered(ticks ? *ticks : kNoTicks);
+        const IsiPairs pairs{ordered.Ticks(), starts, ends, fromTick, toTick};
         if (ticks) {
             doc.WaitIfOnline();
             CountIntervals(pairs, grid.m_LoT, grid, isi);

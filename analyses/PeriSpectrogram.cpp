@@ -68,7 +68,8 @@ int CPeriSpectrogram::CalcPerieventSpectrograms(ParList& params, ParList& result
     AddFrequencyBinColumns(params, results, firstGraph, m_FirstFrequency, m_Df, m_N);
     PrepareWindow();
     std::vector<double> series(static_cast<size_t>(m));
-    const std::vector<int32_t>& events = m_Reference->m_Timestamps;
+    const OrderedTicks orderedEvents(m_Reference->m_Timestamps);
+    const std::vector<int32_t>& events = orderedEvents.Ticks();
     const int64_t r = static_cast<int64_t>(events.size());
     const int64_t startOffset = m_Doc->SecondsToTicks(m_StartTime);
     const double steps = static_cast<double>(r) * std::max(variables, 1) * m_NumberOfShifts;
@@ -91,13 +92,15 @@ int CPeriSpectrogram::CalcPerieventSpectrograms(ParList& params, ParList& result
 
         const bool train = var->IsEventOrInterval();
         const bool continuous = var->m_Type == PAR_CONTINUOUS;
+        static const std::vector<int32_t> kNoTicks;
+        const OrderedTicks ordered(train ? var->m_Timestamps : kNoTicks);
         for (int64_t k = 0; k < r && (train || continuous); ++k) {
             // The event's series; its spectra look at the flag as they go.
             if (CalculationStopped(static_cast<std::uint64_t>(m)))
                 return 0;
             const int64_t e = events[static_cast<size_t>(k)] + startOffset;
             if (train) {
-                BinTimestamps(var, e, m_S, m, series.data());
+                BinTimestamps(ordered.Ticks(), e, m_S, m, series.data());
             } else if (HalfRate(var) != m_MaxF) {
                 ++skipped;
                 continue;

@@ -209,6 +209,14 @@ int CalcPerieventHistograms(CQelDoc& doc, ParList& params, ParList& results, int
     if (!ReadPeriSettings(doc, params, s))
         return 0;
     *firstGraph = 0;
+    // A waveform is averaged where its own timestamp puts it.
+    for (int v = 0; v < view->GetVarCount(); ++v) {
+        const CPar* x = view->GetVarAt(v);
+        if (x && x->m_Type == PAR_WAVEFORMS && !TimestampsInOrder(x)) {
+            doc.m_LastError = OutOfOrderText(x);
+            return 0;
+        }
+    }
     BinGrid grid;
     if (!MakeGridAndColumns(doc, params, s, kPeriRangeError, results, firstGraph, grid))
         return 0;

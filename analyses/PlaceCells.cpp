@@ -255,9 +255,10 @@ int CalcPlaceCell(CQelDoc& doc, ParList& params, ParList& results, int* firstGra
             spikes = static_cast<double>(std::count(marks.begin(), marks.end(), 1));
             if (display == 4 || display == 5) {
                 int hint = 0;
-                const std::vector<int32_t>& ts = var->m_Timestamps;
+                const OrderedTicks ordered(var->m_Timestamps);
+                const std::vector<int32_t>& ts = ordered.Ticks();
                 for (size_t z = 0; z < ts.size(); ++z) {
-                    if (marks[z] != 1)
+                    if (marks[static_cast<size_t>(ordered.SourceOf(static_cast<int>(z)))] != 1)
                         continue;
                     const int s = ts[z];
                     if (s < t[0])

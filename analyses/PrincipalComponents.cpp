@@ -54,7 +54,8 @@ struct PcaBins {
 void CountVariable(const CPar* var, const CPar* ranges, int32_t startTick, const PcaBins& bins, int64_t total,
                    int32_t* counts)
 {
-    const std::vector<int32_t>& t = var->m_Timestamps;
+    const OrderedTicks ordered(var->m_Timestamps);
+    const std::vector<int32_t>& t = ordered.Ticks();
     const int count = static_cast<int>(t.size());
     if (count == 0)
         return;

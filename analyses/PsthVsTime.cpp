@@ -161,7 +161,8 @@ int CalcPSTHvsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGr
     const SmoothingKernel& kernel = s.m_Kernel;
     const double frequency = doc.GetTimestampFrequency();
     CPar* reference = doc.GetReferenceVar(refIndex);
-    const std::vector<int32_t>& refs = reference->m_Timestamps;
+    const OrderedTicks orderedRefs(reference->m_Timestamps);
+    const std::vector<int32_t>& refs = orderedRefs.Ticks();
     const LagCounter lags(grid);
     const size_t n = static_cast<size_t>(grid.m_Count);
     std::vector<double> sums = VectorOnHugePages<double>(n);
@@ -183,7 +184,8 @@ int CalcPSTHvsTime(CQelDoc& doc, ParList& params, ParList& results, int* firstGr
         double ylow = 0.0;
         double yhigh = 1.0;
         const bool continuous = x->m_Type == PAR_CONTINUOUS;
-        const std::vector<int32_t>& t = x->m_Timestamps;
+        const OrderedTicks ordered(x->m_Timestamps);
+        const std::vector<int32_t>& t = ordered.Ticks();
         for (int w = 0; w < windows; ++w) {
             // A window's vector, its smoothing and its range.
             if (CalculationStopped(4 * n + 1))

@@ -92,11 +92,12 @@ int CalcRasters(CQelDoc& doc, ParList& params, ParList& results, int* firstGraph
             continue;
         if (var->IsEventOrInterval()) {
             IndexRuns runs;
+            const OrderedTicks ordered(var->m_Timestamps);
             if (filter != 0) {
                 // The filter, or a number past the interval list, brings the selection range in.
-                SelectedRuns(var->m_Timestamps, FilterVariableOf(doc, filter), fromTick, toTick, runs, xminT, xmaxT);
+                SelectedRuns(ordered.Ticks(), FilterVariableOf(doc, filter), fromTick, toTick, runs, xminT, xmaxT);
             } else {
-                AdmittedRuns(var->m_Timestamps, nullptr, xminT, xmaxT, runs);
+                AdmittedRuns(ordered.Ticks(), nullptr, xminT, xmaxT, runs);
             }
             const double spikes = static_cast<double>(RunsLength(runs));
             CPar* group = MakeReferenceGroup(var->m_Name, var);

@@ -43,9 +43,11 @@ int32_t ClampToTick(int64_t tick)
 }
 
 // Adds the admitted timestamps of ticks to counts; returns how many.
-int64_t CountTimestamps(const std::vector<int32_t>& ticks, const CPar* filter, const RateSettings& s,
+int64_t CountTimestamps(const std::vector<int32_t>& timestamps, const CPar* filter, const RateSettings& s,
                         const BinGrid& grid, std::vector<int32_t>& counts)
 {
+    const OrderedTicks ordered(timestamps);
+    const std::vector<int32_t>& ticks = ordered.Ticks();
     // Inside the range, the selection and the filter.
     const int64_t lo = std::max<int64_t>(grid.m_LoT, s.m_SelectFrom);
     const int64_t hi = std::min<int64_t>(grid.m_UpT, static_cast<int64_t>(s.m_SelectTo) + 1);

@@ -127,7 +127,7 @@ int CalcRegularity(CQelDoc& doc, ParList& params, ParList& results, int* firstGr
             const SelectedTicks selected(x, filterVar, from, to);
             spikes = static_cast<double>(selected.m_Count);
             const std::vector<char> marked = MarksOf(selected);
-            const std::vector<int32_t>& t = x->m_Timestamps;
+            const std::vector<int32_t>& t = selected.m_Ticks;
             WindowCursor cursor(t.data(), static_cast<int>(t.size()));
             const int count = static_cast<int>(t.size());
             bool done = false;

@@ -349,6 +349,11 @@ int CalcReverseCorrelation(CQelDoc& doc, ParList& params, ParList& results, int*
         doc.m_LastError = "Unable to open stimulus image file";
         return 0;
     }
+    // The frames follow the reference's timestamps by position.
+    if (!TimestampsInOrder(reference)) {
+        doc.m_LastError = OutOfOrderText(reference);
+        return 0;
+    }
     StimulusFrames frames;
     std::string error;
     const int refCount = static_cast<int>(reference->m_Timestamps.size());
@@ -412,7 +417,8 @@ int CalcReverseCorrelation(CQelDoc& doc, ParList& params, ParList& results, int*
             // pixels, a step back over the events one.
             std::uint64_t pending = 0;
             constexpr std::uint64_t kLookEvery = 1u << 14;
-            for (const int32_t spike : var->m_Timestamps) {
+            const OrderedTicks spikes(var->m_Timestamps);
+            for (const int32_t spike : spikes.Ticks()) {
                 a = FindFirstAtOrAfter(ref, n, spike, a);
                 int r = std::min(a, n - 1);
                 for (; r >= 0; --r) {

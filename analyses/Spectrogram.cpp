@@ -189,8 +189,9 @@ namespace {
 // of places at a time. Windows come in increasing order of their first place.
 class CTrainSeries {
 public:
-    CTrainSeries(const CPar* var, int64_t start, double s, int64_t m, double frequency)
-        : m_Ticks(var->m_Timestamps), m_Start(start), m_S(s), m_M(m), m_Frequency(frequency)
+    // ticks in time order (OrderedTicks), kept by the caller.
+    CTrainSeries(const std::vector<int32_t>& ticks, int64_t start, double s, int64_t m, double frequency)
+        : m_Ticks(ticks), m_Start(start), m_S(s), m_M(m), m_Frequency(frequency)
     {
         const int n = static_cast<int>(m_Ticks.size());
         m_Next = static_cast<size_t>(
@@ -332,7 +333,13 @@ private:
 
 void CSpectrogram::BinTimestamps(const CPar* var, int64_t start, double s, int64_t m, double* buffer) const
 {
-    CTrainSeries(var, start, s, m, m_Doc->GetTimestampFrequency()).Fill(0, m, buffer);
+    BinTimestamps(OrderedTicks(var->m_Timestamps).Ticks(), start, s, m, buffer);
+}
+
+void CSpectrogram::BinTimestamps(const std::vector<int32_t>& ticks, int64_t start, double s, int64_t m,
+                                 double* buffer) const
+{
+    CTrainSeries(ticks, start, s, m, m_Doc->GetTimestampFrequency()).Fill(0, m, buffer);
 }
 
 void CSpectrogram::FillContinuous(const CPar* var, int64_t start, int64_t m, double* buffer) const
@@ -521,7 +528,8 @@ int CSpectrogram::CalcSpectrograms(ParList& params, ParList& results, int* first
         // The series is made a batch of windows at a time, never whole.
         SeriesWindow fill;
         if (var->IsEventOrInterval()) {
-            fill = [train = std::make_shared<CTrainSeries>(var, startTick, m_S, m, frequency)](
+            auto ordered = std::make_shared<const OrderedTicks>(var->m_Timestamps);
+            fill = [ordered, train = std::make_shared<CTrainSeries>(ordered->Ticks(), startTick, m_S, m, frequency)](
                        int64_t first, int64_t count, double* out) { train->Fill(first, count, out); };
         } else if (var->m_Type == PAR_CONTINUOUS) {
             if (HalfRate(var) != m_MaxF) {

@@ -31,6 +31,8 @@ public:
     int SetupFrequencyGrid(const ParList& vars);
     // m counts of timestamps from the start tick in bins of s seconds.
     void BinTimestamps(const CPar* var, int64_t start, double s, int64_t m, double* buffer) const;
+    // The same over ticks in time order.
+    void BinTimestamps(const std::vector<int32_t>& ticks, int64_t start, double s, int64_t m, double* buffer) const;
     // m samples (millivolts) from the start tick, placed fragment by fragment.
     void FillContinuous(const CPar* var, int64_t start, int64_t m, double* buffer) const;
     // The spectra of one series into list; smallest and largest follow the

@@ -299,6 +299,39 @@ const std::vector<int32_t>* UsableTimestamps(const CPar* var, bool withSingleSam
     return nullptr;
 }
 
+// ---- Time order ----
+
+OrderedTicks::OrderedTicks(const std::vector<int32_t>& ticks) : m_Ticks(&ticks)
+{
+    if (std::is_sorted(ticks.begin(), ticks.end()))
+        return;
+    auto copy = std::make_shared<SortedCopy>();
+    const size_t n = ticks.size();
+    copy->m_Source.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        copy->m_Source[i] = static_cast<int>(i);
+    // Stable: repeats keep the order the variable holds them in.
+    std::stable_sort(copy->m_Source.begin(), copy->m_Source.end(),
+                     [&ticks](int a, int b) { return ticks[static_cast<size_t>(a)] < ticks[static_cast<size_t>(b)]; });
+    copy->m_Ticks.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        copy->m_Ticks[i] = ticks[static_cast<size_t>(copy->m_Source[i])];
+    m_Copy = std::move(copy);
+    m_Ticks = &m_Copy->m_Ticks;
+}
+
+bool TimestampsInOrder(const CPar* var)
+{
+    return !var || std::is_sorted(var->m_Timestamps.begin(), var->m_Timestamps.end());
+}
+
+std::string OutOfOrderText(const CPar* var)
+{
+    return FormatString("The timestamps of '%s' are not in time order.\n"
+                        "The analysis cannot use the values kept beside them.",
+                        var ? var->m_Name.c_str() : "");
+}
+
 // ---- Counting kernels ----
 
 namespace {
@@ -446,7 +479,7 @@ const std::vector<int32_t> kNoTicks;
 }
 
 SelectedTicks::SelectedTicks(const CPar* var, const CPar* filter, int32_t from, int32_t to)
-    : m_Ticks(var ? var->m_Timestamps : kNoTicks)
+    : m_Order(var ? var->m_Timestamps : kNoTicks), m_Ticks(m_Order.Ticks())
 {
     SelectedRuns(m_Ticks, filter, from, to, m_Runs);
     m_Count = RunsLength(m_Runs);
@@ -489,6 +522,7 @@ void LagCounter::CountWith(const Bin& bin, const SelectedTicks& events, const Ti
     IAppServices& app = GetAppServices();
     const int64_t lo = m_Grid.m_LoT;
     const int64_t up = m_Grid.m_UpT;
+    const uint64_t span = static_cast<uint64_t>(m_Span);
     const std::vector<int32_t>& ticks = events.m_Ticks;
     int h = 0;    // first neighbour of the last window
     int past = 0; // first neighbour after it
@@ -531,16 +565,25 @@ void LagCounter::CountWith(const Bin& bin, const SelectedTicks& events, const Ti
                     k = std::max(k, self + 1);
                 for (; k < n; ++k) {
                     const int64_t m = t[k];
-                    if (m >= upper)
-                        break;
+                    // One unsigned test is both the window's end and the
+                    // guard of the counts: a neighbour below the window
+                    // (which a train in order never holds) is not counted.
+                    if (static_cast<uint64_t>(m - lower) >= span) {
+                        if (m >= upper)
+                            break;
+                        continue;
+                    }
                     if (k != self)
                         ++counts[bin(m - lower)];
                 }
             } else {
                 for (; k < n; ++k) {
                     const int64_t m = t[k];
-                    if (m >= upper)
-                        break;
+                    if (static_cast<uint64_t>(m - lower) >= span) {
+                        if (m >= upper)
+                            break;
+                        continue;
+                    }
                     if (skipSelf && m == r)
                         continue;
                     ++counts[bin(m - lower)];

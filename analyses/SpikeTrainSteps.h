@@ -6,6 +6,7 @@
 // The counting kernels at the end work on sorted tick arrays and are what the
 // histograms spend their time in.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -190,6 +191,37 @@ CPar* FilterVariableOf(CQelDoc& doc, int filter);
 // one point per wave.
 const std::vector<int32_t>* UsableTimestamps(const CPar* var, bool withSingleSamples);
 
+// ---- Time order ----
+
+// A train in time order. Timestamps already in order (repeats allowed) are
+// read where they are, without a copy; a train a script left out of order
+// (appending below its last timestamp) is read from a sorted copy, which
+// keeps for each of its positions the variable's own position of that
+// timestamp, so values kept beside a timestamp (waveforms, a marker's
+// fields) follow it. Copies and moves share the sorted copy.
+class OrderedTicks {
+public:
+    explicit OrderedTicks(const std::vector<int32_t>& ticks);
+    const std::vector<int32_t>& Ticks() const { return *m_Ticks; }
+    bool IsCopy() const { return m_Copy != nullptr; }
+    // The variable's position of the timestamp at position z of Ticks().
+    int SourceOf(int z) const { return m_Copy ? m_Copy->m_Source[static_cast<size_t>(z)] : z; }
+
+private:
+    struct SortedCopy {
+        std::vector<int32_t> m_Ticks;
+        std::vector<int> m_Source;
+    };
+    std::shared_ptr<const SortedCopy> m_Copy;
+    const std::vector<int32_t>* m_Ticks = nullptr;
+};
+
+// Whether a variable's timestamps are in time order (repeats allowed); a
+// null variable is.
+bool TimestampsInOrder(const CPar* var);
+// The refusal of an analysis that cannot take var's timestamps out of order.
+std::string OutOfOrderText(const CPar* var);
+
 // ---- Counting kernels ----
 
 using IndexRuns = std::vector<std::pair<int, int>>;
@@ -234,10 +266,12 @@ private:
 
 // The timestamps of a variable that CQelDoc::MarkSelectedTimestamps would
 // mark, kept as runs of positions (no mark per timestamp). A null variable
-// has none.
+// has none. The timestamps are taken in time order (OrderedTicks): positions
+// are those of m_Ticks, which m_Order.SourceOf maps to the variable's.
 struct SelectedTicks {
     SelectedTicks(const CPar* var, const CPar* filter, int32_t from, int32_t to);
-    const std::vector<int32_t>& m_Ticks; // all of the variable's timestamps
+    OrderedTicks m_Order;
+    const std::vector<int32_t>& m_Ticks; // all of the variable's timestamps, in time order
     IndexRuns m_Runs;
     int64_t m_Count = 0;                 // the number marked
 

@@ -69,7 +69,8 @@ int CalcSynchronyVsTime(CQelDoc& doc, ParList& params, ParList& results, int* fi
     const CPar* ref = s.m_Reference;
     const double frequency = doc.GetTimestampFrequency();
     const double halfTick = doc.TickDuration() / 2.0;
-    const std::vector<int32_t>& r = ref->m_Timestamps;
+    const OrderedTicks orderedRefs(ref->m_Timestamps);
+    const std::vector<int32_t>& r = orderedRefs.Ticks();
 
     for (int v = 0; v < view->GetVarCount(); ++v) {
         CPar* x = view->GetVarAt(v);
@@ -86,7 +87,9 @@ int CalcSynchronyVsTime(CQelDoc& doc, ParList& params, ParList& results, int* fi
         double top = 0.0;
         double count = 0.0;
         if (x->IsEventOrInterval() && !r.empty()) {
-            const std::vector<int32_t>& t = x->m_Timestamps;
+            // A value stays beside its own timestamp.
+            const OrderedTicks ordered(x->m_Timestamps);
+            const std::vector<int32_t>& t = ordered.Ticks();
             const size_t n = t.size();
             count = static_cast<double>(n);
             if (n == 0) {
@@ -116,7 +119,7 @@ int CalcSynchronyVsTime(CQelDoc& doc, ParList& params, ParList& results, int* fi
                             d = halfTick;
                         d = (1.0 / d) * 0.001;
                     }
-                    values->m_Values[j] = d;
+                    values->m_Values[static_cast<size_t>(ordered.SourceOf(static_cast<int>(j)))] = d;
                     if (t[j] >= lo && t[j] < hi) {
                         top = std::max(top, d);
                         sum += d;

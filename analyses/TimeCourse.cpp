@@ -69,7 +69,8 @@ int CalcCourse(Course course, CQelDoc& doc, ParList& params, ParList& results, i
         int end = 0;
         double top = 1.0;
         double sum = 0.0;
-        const std::vector<int32_t>& t = var->m_Timestamps;
+        const OrderedTicks ordered(var->m_Timestamps);
+        const std::vector<int32_t>& t = ordered.Ticks();
         if (var->IsEventOrInterval() && !t.empty() &&
             FindTimestampRange(t.data(), static_cast<int>(t.size()), xminT, xmaxT, 0, first, end)) {
             top = 0.0;

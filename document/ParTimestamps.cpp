@@ -169,6 +169,14 @@ void CountInIntervals(const std::vector<int32_t>& ts, const CPar& intervals, std
     const int m = pardata::IntervalCount(&intervals);
     if (ts.empty() || m == 0 || counts.empty())
         return;
+    // The counts do not depend on where a timestamp sits: a train a script
+    // left out of order is counted from a sorted copy.
+    if (!std::is_sorted(ts.begin(), ts.end())) {
+        std::vector<int32_t> sorted(ts);
+        std::sort(sorted.begin(), sorted.end());
+        CountInIntervals(sorted, intervals, counts, progress, binOf, binsIn);
+        return;
+    }
     const int32_t* starts = intervals.m_Timestamps.data();
     const int32_t* ends = intervals.m_Ends.data();
 

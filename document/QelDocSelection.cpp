@@ -26,12 +26,12 @@ int CQelDoc::IsInIntervalFilter(int32_t fromTick, int32_t toTick, int filter)
     return var ? IsRangeInIntervals(fromTick, toTick, var) : 1;
 }
 
-int CQelDoc::MarkSelectedTimestamps(std::vector<int>& marks, CPar* var, int filter, int32_t fromTick,
-                                    int32_t toTick)
+namespace {
+
+// The marks of MarkSelectedTimestamps over ticks in time order.
+int MarkSortedTicks(const std::vector<int32_t>& ts, std::vector<int>& marks, CPar* filterVar, int32_t fromTick,
+                    int32_t toTick)
 {
-    if (!var)
-        return 0;
-    const std::vector<int32_t>& ts = var->m_Timestamps;
     const int n = static_cast<int>(ts.size());
     // A reused vector starts over: no mark of an earlier call survives.
     marks.assign(ts.size(), 0);
@@ -40,7 +40,7 @@ int CQelDoc::MarkSelectedTimestamps(std::vector<int>& marks, CPar* var, int filt
     const bool noRange = fromTick == -1 && toTick == -1;
     auto inRange = [&](int32_t t) { return noRange || (fromTick <= t && t <= toTick); };
 
-    if (CPar* filterVar = FilterVariable(filter)) {
+    if (filterVar) {
         int intervals = IntervalCount(filterVar);
         int hint = 0;
         for (int k = 0; k < intervals; ++k) {
@@ -65,6 +65,35 @@ int CQelDoc::MarkSelectedTimestamps(std::vector<int>& marks, CPar* var, int filt
                 marks[i] = 1;
     }
     return static_cast<int>(std::count(marks.begin(), marks.end(), 1));
+}
+
+} // namespace
+
+int CQelDoc::MarkSelectedTimestamps(std::vector<int>& marks, CPar* var, int filter, int32_t fromTick,
+                                    int32_t toTick)
+{
+    if (!var)
+        return 0;
+    const std::vector<int32_t>& ts = var->m_Timestamps;
+    CPar* filterVar = FilterVariable(filter);
+    if (std::is_sorted(ts.begin(), ts.end()))
+        return MarkSortedTicks(ts, marks, filterVar, fromTick, toTick);
+    // A train a script left out of order is marked in time order; each
+    // mark goes back to its own timestamp.
+    std::vector<int> order(ts.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&ts](int a, int b) { return ts[static_cast<size_t>(a)] < ts[static_cast<size_t>(b)]; });
+    std::vector<int32_t> sorted(ts.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        sorted[i] = ts[static_cast<size_t>(order[i])];
+    std::vector<int> sortedMarks;
+    const int count = MarkSortedTicks(sorted, sortedMarks, filterVar, fromTick, toTick);
+    marks.assign(ts.size(), 0);
+    for (size_t i = 0; i < order.size(); ++i)
+        marks[static_cast<size_t>(order[i])] = sortedMarks[i];
+    return count;
 }
 
 double CQelDoc::FilterTimeInRange(int filter, int32_t fromTick, int32_t toTick, int32_t selectFrom,
