@@ -11,6 +11,7 @@
 #include <memory>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analyses/AnalysisTypes.h"
@@ -142,6 +143,18 @@ protected:
             Set("Time Max (sec)", 0.0);
             Set("Time Bin (sec)", 0.1);
             Set("Show Slice At", -0.2);
+        }
+        if (type == static_cast<int>(AnalysisType::EpochCounts)) {
+            // Two epochs around the reference, in ticks.
+            CPar* epochs = FindParameter(m_Params, ParamName::kEpochs);
+            ASSERT_NE(epochs, nullptr);
+            DeleteParameters(epochs->m_SubValues);
+            for (const auto& [low, high] : {std::pair{-500.0, -100.0}, std::pair{-100.0, 300.0}}) {
+                auto* epoch = new CPar("epoch", PAR_LIST);
+                epoch->m_Low = low;
+                epoch->m_High = high;
+                epochs->m_SubValues.push_back(epoch);
+            }
         }
         if (!asReference)
             return;
