@@ -458,6 +458,19 @@ int64_t RunsLength(const IndexRuns& runs)
 
 void TickSpan::Gather(const std::vector<int32_t>& ticks, const IndexRuns& runs)
 {
+    Take(ticks, runs);
+    // Ticks of unknown order are put in order here, so a counter never
+    // meets a neighbour below its window.
+    if (!std::is_sorted(m_Data, m_Data + m_Count)) {
+        if (m_Copy.empty())
+            m_Copy.assign(m_Data, m_Data + m_Count);
+        std::sort(m_Copy.begin(), m_Copy.end());
+        m_Data = m_Copy.data();
+    }
+}
+
+void TickSpan::Take(const std::vector<int32_t>& ticks, const IndexRuns& runs)
+{
     m_Copy.clear();
     if (runs.empty()) {
         m_Data = nullptr;
@@ -487,8 +500,9 @@ SelectedTicks::SelectedTicks(const CPar* var, const CPar* filter, int32_t from, 
 
 TickSpan SelectedTicks::Gather() const
 {
+    // m_Ticks are in time order (m_Order): the runs are gathered as they are.
     TickSpan span;
-    span.Gather(m_Ticks, m_Runs);
+    span.Take(m_Ticks, m_Runs);
     return span;
 }
 
@@ -522,7 +536,6 @@ void LagCounter::CountWith(const Bin& bin, const SelectedTicks& events, const Ti
     IAppServices& app = GetAppServices();
     const int64_t lo = m_Grid.m_LoT;
     const int64_t up = m_Grid.m_UpT;
-    const uint64_t span = static_cast<uint64_t>(m_Span);
     const std::vector<int32_t>& ticks = events.m_Ticks;
     int h = 0;    // first neighbour of the last window
     int past = 0; // first neighbour after it
@@ -565,25 +578,16 @@ void LagCounter::CountWith(const Bin& bin, const SelectedTicks& events, const Ti
                     k = std::max(k, self + 1);
                 for (; k < n; ++k) {
                     const int64_t m = t[k];
-                    // One unsigned test is both the window's end and the
-                    // guard of the counts: a neighbour below the window
-                    // (which a train in order never holds) is not counted.
-                    if (static_cast<uint64_t>(m - lower) >= span) {
-                        if (m >= upper)
-                            break;
-                        continue;
-                    }
+                    if (m >= upper)
+                        break;
                     if (k != self)
                         ++counts[bin(m - lower)];
                 }
             } else {
                 for (; k < n; ++k) {
                     const int64_t m = t[k];
-                    if (static_cast<uint64_t>(m - lower) >= span) {
-                        if (m >= upper)
-                            break;
-                        continue;
-                    }
+                    if (m >= upper)
+                        break;
                     if (skipSelf && m == r)
                         continue;
                     ++counts[bin(m - lower)];

@@ -244,7 +244,8 @@ void SelectedRuns(const std::vector<int32_t>& ticks, const CPar* filter, int32_t
 int64_t RunsLength(const IndexRuns& runs);
 
 // Selected ticks as one sorted array: a slice of the timestamps when they
-// form one run, else a compact copy.
+// form one run, else a compact copy. The counters take their neighbours
+// from a TickSpan only, so they never meet ticks out of order.
 class TickSpan {
 public:
     TickSpan() = default;
@@ -254,11 +255,16 @@ public:
     TickSpan(TickSpan&&) = default;
     TickSpan& operator=(TickSpan&&) = default;
 
+    // Ticks of any order; a gathered range out of order is sorted in a copy.
     void Gather(const std::vector<int32_t>& ticks, const IndexRuns& runs);
     const int32_t* Data() const { return m_Data; }
     int Count() const { return m_Count; }
 
 private:
+    friend struct SelectedTicks;
+    // Ticks known to be in order: gathered without a look.
+    void Take(const std::vector<int32_t>& ticks, const IndexRuns& runs);
+
     const int32_t* m_Data = nullptr;
     int m_Count = 0;
     std::vector<int32_t> m_Copy;
