@@ -303,8 +303,23 @@ const std::vector<int32_t>* UsableTimestamps(const CPar* var, bool withSingleSam
 
 OrderedTicks::OrderedTicks(const std::vector<int32_t>& ticks) : m_Ticks(&ticks)
 {
-    if (std::is_sorted(ticks.begin(), ticks.end()))
-        return;
+    if (!std::is_sorted(ticks.begin(), ticks.end()))
+        SortCopy(ticks);
+}
+
+OrderedTicks::OrderedTicks(const CPar& var) : m_Ticks(&var.m_Timestamps)
+{
+    const std::vector<int32_t>& ticks = var.m_Timestamps;
+    CPar::OrderSeen& seen = var.m_OrderSeen;
+    const uint64_t epoch = TimestampsOrderEpoch();
+    if (seen.m_Data != ticks.data() || seen.m_Size != ticks.size() || seen.m_Epoch != epoch)
+        seen = {ticks.data(), ticks.size(), epoch, std::is_sorted(ticks.begin(), ticks.end())};
+    if (!seen.m_InOrder)
+        SortCopy(ticks);
+}
+
+void OrderedTicks::SortCopy(const std::vector<int32_t>& ticks)
+{
     auto copy = std::make_shared<SortedCopy>();
     const size_t n = ticks.size();
     copy->m_Source.resize(n);
@@ -492,7 +507,7 @@ const std::vector<int32_t> kNoTicks;
 }
 
 SelectedTicks::SelectedTicks(const CPar* var, const CPar* filter, int32_t from, int32_t to)
-    : m_Order(var ? var->m_Timestamps : kNoTicks), m_Ticks(m_Order.Ticks())
+    : m_Order(var ? OrderedTicks(*var) : OrderedTicks(kNoTicks)), m_Ticks(m_Order.Ticks())
 {
     SelectedRuns(m_Ticks, filter, from, to, m_Runs);
     m_Count = RunsLength(m_Runs);
@@ -536,6 +551,7 @@ void LagCounter::CountWith(const Bin& bin, const SelectedTicks& events, const Ti
     IAppServices& app = GetAppServices();
     const int64_t lo = m_Grid.m_LoT;
     const int64_t up = m_Grid.m_UpT;
+    const auto span = static_cast<uint64_t>(m_Span);
     const std::vector<int32_t>& ticks = events.m_Ticks;
     int h = 0;    // first neighbour of the last window
     int past = 0; // first neighbour after it
@@ -577,20 +593,24 @@ void LagCounter::CountWith(const Bin& bin, const SelectedTicks& events, const Ti
                 if (lo >= 0)
                     k = std::max(k, self + 1);
                 for (; k < n; ++k) {
-                    const int64_t m = t[k];
-                    if (m >= upper)
+                    // One unsigned test for both ends: a neighbour below the
+                    // window, which only ticks out of order can bring, ends
+                    // it as one past it does, so no count is written outside.
+                    const int64_t o = t[k] - lower;
+                    if (static_cast<uint64_t>(o) >= span)
                         break;
                     if (k != self)
-                        ++counts[bin(m - lower)];
+                        ++counts[bin(o)];
                 }
             } else {
                 for (; k < n; ++k) {
                     const int64_t m = t[k];
-                    if (m >= upper)
+                    const int64_t o = m - lower;
+                    if (static_cast<uint64_t>(o) >= span)
                         break;
                     if (skipSelf && m == r)
                         continue;
-                    ++counts[bin(m - lower)];
+                    ++counts[bin(o)];
                 }
             }
             past = k;

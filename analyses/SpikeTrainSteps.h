@@ -202,12 +202,17 @@ const std::vector<int32_t>* UsableTimestamps(const CPar* var, bool withSingleSam
 class OrderedTicks {
 public:
     explicit OrderedTicks(const std::vector<int32_t>& ticks);
+    // A variable's timestamps; the order it was last seen in stands while
+    // nothing may have rewritten them (CPar::m_OrderSeen).
+    explicit OrderedTicks(const CPar& var);
     const std::vector<int32_t>& Ticks() const { return *m_Ticks; }
     bool IsCopy() const { return m_Copy != nullptr; }
     // The variable's position of the timestamp at position z of Ticks().
     int SourceOf(int z) const { return m_Copy ? m_Copy->m_Source[static_cast<size_t>(z)] : z; }
 
 private:
+    void SortCopy(const std::vector<int32_t>& ticks);
+
     struct SortedCopy {
         std::vector<int32_t> m_Ticks;
         std::vector<int> m_Source;

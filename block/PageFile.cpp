@@ -167,8 +167,10 @@ bool LendsResults(const ParList& results)
     return AddObjectBytes(results, bytes) && bytes >= kObjectsLentFrom;
 }
 
-// A new field of a result must be written below as well.
-static_assert(sizeof(CPar) == 744, "every field of CPar is written to and read from the page file");
+// A new field of a result must be written below as well. (m_OrderSeen is
+// not: it is what an analysis last saw, and a result read back has seen
+// nothing.)
+static_assert(sizeof(CPar) == 776, "every field of CPar is written to and read from the page file");
 
 // The fixed part of a result as the file holds it, in one piece: its
 // numbers, the sizes of its texts and lists, where it stood and its

@@ -4,6 +4,7 @@
 // an analysis result, a script value or a document variable; m_Type says
 // which members are in use.
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -238,7 +239,24 @@ public:
     int32_t m_OnlineTsCapacity = 0;
     int32_t m_OnlineSampleCapacity = 0;
     int32_t m_OnlineCounters[3] = {0, 0, 0};
+
+    // Whether m_Timestamps were in time order when an analysis last looked,
+    // and at what: the same buffer, count and order epoch (below) mean the
+    // same answer without another look at a long train.
+    struct OrderSeen {
+        const int32_t* m_Data = nullptr;
+        size_t m_Size = 0;
+        uint64_t m_Epoch = 0;
+        bool m_InOrder = false;
+    };
+    mutable OrderSeen m_OrderSeen;
 };
+
+// The order epoch: moved on wherever timestamps may be rewritten in place
+// without a look at their order (a script's call or assignment, a change to
+// a document), so an order seen before it is looked at again.
+void TimestampsMayHaveMoved();
+uint64_t TimestampsOrderEpoch();
 
 // Orders by channel, then unit, when any entry has a channel above 0.
 void SortByChannelAndUnit(std::vector<CPar*>& list);

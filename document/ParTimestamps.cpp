@@ -2,6 +2,7 @@
 // and repair, the importers' buffers, bin counts through intervals.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -41,6 +42,19 @@ void MoveBuffer(std::vector<T>& buffer, std::vector<T>& target)
 }
 
 } // namespace
+
+namespace {
+std::atomic<uint64_t>& OrderEpoch()
+{
+    // From 1: an order never seen holds epoch 0.
+    static std::atomic<uint64_t> epoch{1};
+    return epoch;
+}
+} // namespace
+
+void TimestampsMayHaveMoved() { OrderEpoch().fetch_add(1, std::memory_order_relaxed); }
+
+uint64_t TimestampsOrderEpoch() { return OrderEpoch().load(std::memory_order_relaxed); }
 
 bool CPar::IsEventOrInterval() const
 {

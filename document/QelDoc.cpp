@@ -111,6 +111,8 @@ void SetDocChangeWatcher(DocChangeWatcher watcher) { ChangeWatcher() = std::move
 void CQelDoc::SetModifiedFlag(bool modified)
 {
     m_Modified = modified;
+    if (modified)
+        TimestampsMayHaveMoved();
     if (modified && ChangeWatcher())
         ChangeWatcher()(*this);
 }

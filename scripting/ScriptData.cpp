@@ -278,6 +278,8 @@ int CNParser::AssignToVariable(CScriptValue& target, CScriptValue& entry)
 
 int CNParser::AssignToDocument(const Command& command, const CScriptValue& operand)
 {
+    // A document's variable is written below, in no set order.
+    TimestampsMayHaveMoved();
     uint32_t doc = 0;
     if (!ResolveDocument(command.m_Int, &doc))
         return 0;
@@ -479,6 +481,8 @@ int CNParser::PushSubscriptedOp(const Command& command)
 
 int CNParser::AssignSubscriptedOp(const Command& command)
 {
+    // A timestamp may be written in place below, in no set order.
+    TimestampsMayHaveMoved();
     int count = static_cast<int>(command.m_Double);
     CScriptValue& operandEntry = PopValue();
     const CScriptValue& operand = Operand(operandEntry);
@@ -626,6 +630,13 @@ int CNParser::CallBuiltin(int function, int count)
             return done;
     }
 
+    // A call may write timestamps in no set order (AddTimestamp appends
+    // without regard to it), and may run an analysis after what came before:
+    // an order seen before the call or inside it is looked at again.
+    TimestampsMayHaveMoved();
+    struct CMovedAfter {
+        ~CMovedAfter() { TimestampsMayHaveMoved(); }
+    } movedAfter;
     // What this parser wrote into globals that earlier calls still hold.
     if (m_Globals->m_BoundCount > 0)
         m_Globals->ValuesToBoxes();

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "DocumentFixture.h"
+#include "analyses/SpikeTrainSteps.h"
+#include "document/QelDoc.h"
 
 // Searches, selections and interval built-ins on the fixture's document:
 // Spikes at 1 and 3 s, Markers at 1, 2 and 3 s, Int1 [0, 0.5] and [1, 2] s,
@@ -273,3 +276,46 @@ INSTANTIATE_TEST_SUITE_P(
         T{"x = GetName()", "GetName: incorrect number of parameters.\nGetName requires 1 parameter."}));
 
 } // namespace
+
+// An analysis that saw a train in time order looks again after a run that
+// wrote it: in place (the same buffer and count) or appended below its last.
+TEST_F(TimestampBuiltins, AnOrderSeenBeforeARunIsSeenAgainAfterIt)
+{
+    struct Row {
+        const char* script;
+        const char* var;
+        std::vector<int32_t> inOrder;
+    };
+    const Row rows[] = {
+        {"d.Markers[1] = 5", "Markers", {80000, 120000, 200000}},
+        {"d.Markers[3] = 0.5", "Markers", {20000, 40000, 80000}},
+        {"x = AddTimestamp(d.Spikes, 0.5)", "Spikes", {20000, 40000, 120000}},
+        {"d.Int1[1, 1] = 1.5", "Int1", {40000, 60000}},
+    };
+    for (const Row& row : rows) {
+        Var("Markers")->m_Timestamps = {40000, 80000, 120000};
+        Var("Spikes")->m_Timestamps = {40000, 120000};
+        Var("Int1")->m_Timestamps = {0, 40000};
+        TimestampsMayHaveMoved(); // the fixture's own writes, in place
+        CPar* var = Var(row.var);
+        ASSERT_NE(var, nullptr) << row.var;
+        EXPECT_FALSE(OrderedTicks(*var).IsCopy()) << row.script;
+        EXPECT_EQ(Run(row.script), "") << row.script;
+        const OrderedTicks after(*var);
+        EXPECT_TRUE(after.IsCopy()) << row.script;
+        EXPECT_EQ(after.Ticks(), row.inOrder) << row.script;
+        // The variable keeps what the run wrote.
+        EXPECT_FALSE(std::is_sorted(var->m_Timestamps.begin(), var->m_Timestamps.end())) << row.script;
+    }
+}
+
+// A change a document is told of (an edit in a sheet, an undo) is one too.
+TEST_F(TimestampBuiltins, AnOrderSeenBeforeAChangeToTheDocumentIsSeenAgainAfterIt)
+{
+    CPar* var = Var("Markers");
+    EXPECT_FALSE(OrderedTicks(*var).IsCopy());
+    var->m_Timestamps[0] = 200000;
+    CQelDoc doc;
+    doc.SetModifiedFlag(true);
+    EXPECT_TRUE(OrderedTicks(*var).IsCopy());
+}
