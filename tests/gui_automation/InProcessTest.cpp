@@ -1934,7 +1934,8 @@ class CallEndsEditTest : public UsersEditTest {
 protected:
   CQelDoc* OpenWithTemplate() {
     const CallResult opened = App(QStringLiteral("OpenDocument"), {QString::fromStdString(m_Path)});
-    EXPECT_TRUE(PathValue(opened).startsWith(QStringLiteral("/Document/"))) << opened.message.toStdString();
+    m_DocPath = PathValue(opened);
+    EXPECT_TRUE(m_DocPath.startsWith(QStringLiteral("/Document/"))) << opened.message.toStdString();
     CQelDoc* doc = m_App->GetActiveDoc();
     if (!doc)
       return nullptr;
@@ -1953,6 +1954,7 @@ protected:
     return windows;
   }
   static inline const QString kTemplate = QStringLiteral("Default/Rate");
+  QString m_DocPath;
 };
 
 } // namespace
@@ -2042,6 +2044,28 @@ INSTANTIATE_TEST_SUITE_P(
         CallEndsEdit{"FileCommentByOpenDocument", &UsersEditTest::CommentCell, "MyComment", &Commented,
                      "OpenDocument"}),
     [](const ::testing::TestParamInfo<CallEndsEdit>& info) { return std::string(info.param.what); });
+
+// The same calls with no edit of the user's open: the client's own change
+// (a new end time) leaves the document the client's, and the release
+// closes it unasked and ends the run.
+TEST_F(CallEndsEditTest, TheSameCallsWithNoEditOpenEndUnasked) {
+  CQelDoc* doc = OpenWithTemplate();
+  ASSERT_NE(doc, nullptr);
+  const std::string late = m_Dir + "/late.qel";
+  WriteRecording(late, false);
+  FrameToTheFront();
+  ASSERT_TRUE(Doc(m_DocPath, QStringLiteral("SetDocEndTime"), {9.5}).ok());
+  ASSERT_TRUE(doc->IsModified());
+  const CallResult applied = App(QStringLiteral("ApplyTemplate"), {kTemplate});
+  EXPECT_TRUE(applied.ok() && applied.value.toInt() == 1) << applied.message.toStdString();
+  ASSERT_TRUE(PathValue(App(QStringLiteral("OpenDocument"), {QString::fromStdString(late)}))
+                  .startsWith(QStringLiteral("/Document/")));
+  EXPECT_EQ(m_App->OwnerOf(doc), EDocOwner::Clients);
+  ASSERT_TRUE(App(QStringLiteral("Release")).ok());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !m_App->MainFrame()->isVisible(); }, kEventWaitMs))
+      << "the clients' document held the run";
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
+}
 
 // An online source's fetch is its call: what it changes in the clients'
 // document leaves it theirs, when its timer brings it while the user clicks
