@@ -66,6 +66,16 @@ std::unique_ptr<CBlock> ReadTemplateBlock(const std::string& path) {
   return ReadBlockFile(path, kFileBlockRect, nullptr);
 }
 
+// Whether the view's window is still in the workbook: a window that closed
+// has left it, though it is deleted only later.
+bool InWorkbook(const CQelApp& app, const CQelView* view) {
+  if (!view || !app.MainFrame())
+    return false;
+  const QList<QMdiSubWindow*> windows = app.MainFrame()->MdiArea()->subWindowList();
+  return std::any_of(windows.begin(), windows.end(),
+                     [view](const QMdiSubWindow* sub) { return sub->isAncestorOf(view); });
+}
+
 std::vector<CQelView*> GraphViews(CQelDoc* doc) {
   std::vector<CQelView*> views;
   for (IDocView* v : doc->GetViews())
@@ -258,7 +268,7 @@ QWidget* CQelApp::ApplyTemplateFile(const std::string& path, CQelDoc* doc, int k
         break;
       }
   }
-  const bool newWindow = !view;
+  bool newWindow = !view;
   // The window the user started from, to come forward again should a new
   // window go.
   const QPointer<QMdiSubWindow> startedFrom = m_MainFrame ? m_MainFrame->MdiArea()->currentSubWindow() : nullptr;
@@ -269,11 +279,28 @@ QWidget* CQelApp::ApplyTemplateFile(const std::string& path, CQelDoc* doc, int k
       return nullptr;
     }
   }
+  // Coming to the front ends an edit the user left open in a sheet; a
+  // rename so ended closes the windows that showed the old name, this one
+  // among them. The template then goes where it goes when the document has
+  // no such window: into a new one.
+  QPointer<CQelView> made(view);
+  const bool wasInWorkbook = InWorkbook(*this, made);
   view->Activate();
   PumpMessages();
+  if (!made || (wasInWorkbook && !InWorkbook(*this, made))) {
+    if (!IsValidDocument(doc))
+      return nullptr;
+    newWindow = true;
+    made = NewGraphWindow(*this, doc);
+    if (!made) {
+      PumpMessages();
+      return nullptr;
+    }
+    made->Activate();
+    PumpMessages();
+  }
   // A template that could not be read was not applied, whatever window
   // stands ready for it.
-  QPointer<CQelView> made(view);
   const bool loaded = made && made->LoadTemplateFile(path, interactive);
   // A new window for a template that could not be read, or whose first
   // computation was stopped, would stay behind as an empty page, whoever

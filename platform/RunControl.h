@@ -46,7 +46,8 @@ EDocOwner OwnerAfterChange(EDocOwner before, bool clientsCall);
 // origin as held work keeps the user's. Qel dispatches these itself, in the
 // few places it knows. `clients` false: what runs inside is no part of an
 // outer call (a computation's pump hands out the user's focus moving away,
-// which commits a typed value).
+// which commits a typed value; a sheet's editor commits what the user typed,
+// also when a window a call brings to the front ends the edit).
 class CClientsCall {
 public:
     explicit CClientsCall(bool clients = true);

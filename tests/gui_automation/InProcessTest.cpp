@@ -51,6 +51,7 @@
 #include <QTableView>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -1923,6 +1924,148 @@ INSTANTIATE_TEST_SUITE_P(
                       FocusOutEdit{"FileComment", &UsersEditTest::CommentCell, "MyComment",
                                    [](CQelDoc* doc, const char* typed) { return doc->m_Comment == typed; }}),
     [](const ::testing::TestParamInfo<FocusOutEdit>& info) { return std::string(info.param.what); });
+
+namespace {
+
+// The client's document at work: opened by the client, with the window of
+// one of its templates; then a name or the File Comment typed over in its
+// sheet and left open, when the client's next call comes.
+class CallEndsEditTest : public UsersEditTest {
+protected:
+  CQelDoc* OpenWithTemplate() {
+    const CallResult opened = App(QStringLiteral("OpenDocument"), {QString::fromStdString(m_Path)});
+    m_DocPath = PathValue(opened);
+    EXPECT_TRUE(m_DocPath.startsWith(QStringLiteral("/Document/"))) << opened.message.toStdString();
+    CQelDoc* doc = m_App->GetActiveDoc();
+    if (!doc)
+      return nullptr;
+    const CallResult applied = App(QStringLiteral("ApplyTemplate"), {kTemplate});
+    EXPECT_TRUE(applied.ok() && applied.value.toInt() == 1) << applied.message.toStdString();
+    return doc;
+  }
+  // The document's analysis windows that are in the workbook.
+  std::vector<QPointer<CQelView>> WindowsOf(CQelDoc* doc) {
+    std::vector<QPointer<CQelView>> windows;
+    const QList<QMdiSubWindow*> subs = m_App->MainFrame()->MdiArea()->subWindowList();
+    for (IDocView* v : doc->GetViews())
+      if (auto* view = dynamic_cast<CQelView*>(v);
+          view && std::any_of(subs.begin(), subs.end(), [view](QMdiSubWindow* sub) { return sub->isAncestorOf(view); }))
+        windows.emplace_back(view);
+    return windows;
+  }
+  static inline const QString kTemplate = QStringLiteral("Default/Rate");
+  QString m_DocPath;
+};
+
+} // namespace
+
+// The client applies a template while the user's new name for a neuron
+// waits in the sheet's editor. The template's window coming to the front
+// ends the edit, and the rename closes the windows that showed the old
+// name, the template's own among them: Qel lives, the template goes into a
+// new window of the document as when it has none, and the call answers
+// that it was applied.
+TEST_F(CallEndsEditTest, ATemplateWhoseWindowTheEndedRenameClosedGoesIntoANewWindow) {
+  CQelDoc* doc = OpenWithTemplate();
+  ASSERT_NE(doc, nullptr);
+  const std::vector<QPointer<CQelView>> before = WindowsOf(doc);
+  ASSERT_EQ(before.size(), 1u);
+  FrameToTheFront();
+  TypeInTheSheet(doc, NameCell, "MyRenamed");
+  if (HasFatalFailure())
+    return;
+  ASSERT_EQ(doc->FindVariable("MyRenamed"), nullptr) << "committed before the call";
+  const CallResult r = App(QStringLiteral("ApplyTemplate"), {kTemplate});
+  EXPECT_TRUE(r.ok() && r.value.toInt() == 1) << r.message.toStdString();
+  Settle();
+  ASSERT_TRUE(m_App->IsValidDocument(doc));
+  EXPECT_NE(doc->FindVariable("MyRenamed"), nullptr) << "the call did not end the edit";
+  const std::vector<QPointer<CQelView>> after = WindowsOf(doc);
+  EXPECT_TRUE(std::find(after.begin(), after.end(), before.front()) == after.end())
+      << "the rename left the window that showed the old name";
+  ASSERT_EQ(after.size(), 1u) << "the template went into no window, or into more than one";
+  ASSERT_NE(after.front()->GetBlock(), nullptr);
+  const std::optional<AnalysisType> type = after.front()->GetBlock()->Analysis();
+  ASSERT_TRUE(type.has_value());
+  EXPECT_STREQ(GetAnalysisShortName(static_cast<int>(*type)), "Rate");
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
+  EXPECT_TRUE(m_App->MainFrame()->grab().save(
+      QString::fromStdString(GuiTestOutputDir() + "/template_after_ended_rename.png")));
+}
+
+// A name or the File Comment typed in the sheet and left open, ended as a
+// client's call brings another window to the front (its template's window,
+// the file it opens): the keys were the user's, so the change is. The
+// clients' release asks about the document instead of closing it unasked.
+struct CallEndsEdit {
+  const char* what;
+  QModelIndex (*cellOf)(CQelDoc*, CFileSumView*);
+  const char* typed;
+  bool (*reached)(CQelDoc*, const char*);
+  const char* method;
+};
+
+class CallEndsEditTableTest : public CallEndsEditTest, public ::testing::WithParamInterface<CallEndsEdit> {};
+
+TEST_P(CallEndsEditTableTest, AnEditTheCallEndedIsAskedAboutAtTheRelease) {
+  const CallEndsEdit& edit = GetParam();
+  CQelDoc* doc = OpenWithTemplate();
+  ASSERT_NE(doc, nullptr);
+  const std::string late = m_Dir + "/late.qel";
+  WriteRecording(late, false);
+  FrameToTheFront();
+  TypeInTheSheet(doc, edit.cellOf, edit.typed);
+  if (HasFatalFailure())
+    return;
+  ASSERT_FALSE(edit.reached(doc, edit.typed)) << "committed before the call";
+  const QString method = QString::fromLatin1(edit.method);
+  const CallResult r = method == QStringLiteral("OpenDocument")
+                           ? App(method, {QString::fromStdString(late)})
+                           : App(method, {kTemplate});
+  ASSERT_TRUE(r.ok()) << r.message.toStdString();
+  ASSERT_TRUE(m_App->IsValidDocument(doc));
+  ASSERT_TRUE(edit.reached(doc, edit.typed)) << "the call did not end the edit";
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
+  ExpectAskedAtTheRelease(doc);
+}
+
+namespace {
+bool Renamed(CQelDoc* doc, const char* typed) { return doc->FindVariable(typed) != nullptr; }
+bool Commented(CQelDoc* doc, const char* typed) { return doc->m_Comment == typed; }
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    SheetCells, CallEndsEditTableTest,
+    ::testing::Values(
+        CallEndsEdit{"RenameByApplyTemplate", &UsersEditTest::NameCell, "MyRenamed", &Renamed, "ApplyTemplate"},
+        CallEndsEdit{"RenameByOpenDocument", &UsersEditTest::NameCell, "MyRenamed", &Renamed, "OpenDocument"},
+        CallEndsEdit{"FileCommentByApplyTemplate", &UsersEditTest::CommentCell, "MyComment", &Commented,
+                     "ApplyTemplate"},
+        CallEndsEdit{"FileCommentByOpenDocument", &UsersEditTest::CommentCell, "MyComment", &Commented,
+                     "OpenDocument"}),
+    [](const ::testing::TestParamInfo<CallEndsEdit>& info) { return std::string(info.param.what); });
+
+// The same calls with no edit of the user's open: the client's own change
+// (a new end time) leaves the document the client's, and the release
+// closes it unasked and ends the run.
+TEST_F(CallEndsEditTest, TheSameCallsWithNoEditOpenEndUnasked) {
+  CQelDoc* doc = OpenWithTemplate();
+  ASSERT_NE(doc, nullptr);
+  const std::string late = m_Dir + "/late.qel";
+  WriteRecording(late, false);
+  FrameToTheFront();
+  ASSERT_TRUE(Doc(m_DocPath, QStringLiteral("SetDocEndTime"), {9.5}).ok());
+  ASSERT_TRUE(doc->IsModified());
+  const CallResult applied = App(QStringLiteral("ApplyTemplate"), {kTemplate});
+  EXPECT_TRUE(applied.ok() && applied.value.toInt() == 1) << applied.message.toStdString();
+  ASSERT_TRUE(PathValue(App(QStringLiteral("OpenDocument"), {QString::fromStdString(late)}))
+                  .startsWith(QStringLiteral("/Document/")));
+  EXPECT_EQ(m_App->OwnerOf(doc), EDocOwner::Clients);
+  ASSERT_TRUE(App(QStringLiteral("Release")).ok());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !m_App->MainFrame()->isVisible(); }, kEventWaitMs))
+      << "the clients' document held the run";
+  EXPECT_TRUE(m_Shown.empty()) << m_Shown.front().text;
+}
 
 // An online source's fetch is its call: what it changes in the clients'
 // document leaves it theirs, when its timer brings it while the user clicks

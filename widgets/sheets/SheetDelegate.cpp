@@ -2,6 +2,7 @@
 
 #include "widgets/sheets/SheetModel.h"
 #include "models/sheets/SheetCell.h"
+#include "platform/RunControl.h"
 #include "qtplatform/MessageBox.h"
 
 #include <QAbstractItemView>
@@ -139,6 +140,10 @@ void CSheetDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, co
   const QString text = edit->text();
   if (text == index.data(Qt::EditRole).toString())
     return;
+  // What the user typed is the user's change, whatever ends the edit: Enter,
+  // the focus going elsewhere, or a window that a client's call brings to
+  // the front while Qel carries out that call.
+  const CClientsCall usersEdit(false);
   if (model->setData(index, text, Qt::EditRole))
     return;
   auto* sheetModel = qobject_cast<CSheetModel*>(model);
