@@ -384,7 +384,11 @@ TEST_F(NevReaderTest, AnOddPacketIsPlacedByItsOwnTimestampAndARestartIsTakenOnly
              t[43] = 7;
          },
          {},
-         "RUNS MEET"},
+         "Packet 41 of file rec.nev is out of time order: its timestamp 2500 is out of step with the clock, which "
+         "stood at 13000 before it; the packet after it is stamped 5. It is placed by its own timestamp; the clock does "
+         "not restart there.\r\nPackets 42 to 44 of file rec.nev (3 packets) are out of time order: their timestamps, "
+         "from 5 on, are out of step with the clock, which stood at 13000 before them; the packet after them is stamped "
+         "14200. They are placed by their own timestamps; the clock does not restart there.\r\n"},
         // Where the packets after a run stay in a clock that may not be
         // theirs, the report says how many and from where.
         {"eight packets early, the file going on where it was",
