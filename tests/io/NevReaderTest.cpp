@@ -389,6 +389,22 @@ TEST_F(NevReaderTest, AnOddPacketIsPlacedByItsOwnTimestampAndARestartIsTakenOnly
          "not restart there.\r\nPackets 42 to 44 of file rec.nev (3 packets) are out of time order: their timestamps, "
          "from 5 on, are out of step with the clock, which stood at 13000 before them; the packet after them is stamped "
          "14200. They are placed by their own timestamps; the clock does not restart there.\r\n"},
+        // A packet high among packets damaged low, just after one of them
+        // that is named: the packet before it is no clock, and the report
+        // says what it is.
+        {"a packet high just after one damaged low",
+         [](std::vector<uint32_t>& t) {
+             t[30] = 5;
+             t[31] = 700;
+             t[32] = 6;
+             t[33] = 7;
+         },
+         {},
+         "Packet 31 of file rec.nev is out of time order: its timestamp 5 is out of step with the clock, which stood "
+         "at 9700 before it; the packet after it is stamped 700. It is placed by its own timestamp; the clock does "
+         "not restart there.\r\nPacket 32 of file rec.nev is out of time order: its timestamp 700 is out of step with "
+         "the packet before it, stamped 5 (itself out of time order), and the packet after it, stamped 6. It is "
+         "placed by its own timestamp; the clock does not restart there.\r\n"},
         // Where the packets after a run stay in a clock that may not be
         // theirs, the report says how many and from where.
         {"eight packets early, the file going on where it was",

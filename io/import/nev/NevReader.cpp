@@ -128,7 +128,12 @@ void AddOutOfOrderLines(const NevClockPlan& plan, const std::string& name, std::
         else if (o.m_After < 0)
             where = FormatString("%s after %lld, at the end of the file", one ? "stands" : "stand",
                                  static_cast<long long>(o.m_Before));
-        else // where the clock stood before the run (its highest timestamp in order), then the packet after it
+        else if (o.m_BeforeOdd) // the packet before it is one of a run named before it
+            where = FormatString("%s out of step with the packet before %s, stamped %lld (itself out of time order), "
+                                 "and the packet after %s, stamped %lld",
+                                 one ? "is" : "are", one ? "it" : "them", static_cast<long long>(o.m_Before),
+                                 one ? "it" : "them", static_cast<long long>(o.m_After));
+        else // where the clock stood before the run (its last timestamp in sequence), then the packet after it
             where = FormatString("%s out of step with the clock, which stood at %lld before %s; the packet after %s "
                                  "is stamped %lld",
                                  one ? "is" : "are", static_cast<long long>(o.m_Before), one ? "it" : "them",
