@@ -1255,9 +1255,10 @@ TEST_F(NevClockTruthTest, ARestartMissedMidFileNamesTheRecordingLeftInTheClockBe
 
 // Shapes from the README's list of those read wrong read as it says, and the
 // data report says what it says of each; where it names packets out of time
-// order between two others, it says where the clock stood before them and
-// how the packet after them is stamped. (The reading is the one the file
-// cannot tell from another, not the truth.)
+// order between two others, it says where the clock stood before them (or
+// the stamp of the packet before them, where that one is itself out of time
+// order) and how the packet after them is stamped. (The reading is the one
+// the file cannot tell from another, not the truth.)
 TEST_F(NevClockPlanTest, TheShapesReadWrongReadAsTheReadmeSays)
 {
     // Packets at `rate` a second, exponential steps from tick `first` on.
