@@ -538,9 +538,11 @@ struct GraphPageValues {
 
 int CBlock::EditAnalysisProperties(CChangeStep* change)
 {
-    // The snapshot comes before the sheet; a sheet that changes nothing
-    // drops it again, and so does the computation of a change that is
-    // refused or stopped (RecalculateChange, as the grid's).
+    // The snapshot comes before the sheet; a sheet that is cancelled or
+    // refused drops it again, and so does the computation of a change that
+    // is refused or stopped, unless the change also edited the graph page
+    // (RecalculateChange, as the grid's). A sheet closed with OK keeps it,
+    // also where nothing was changed.
     const size_t step = SaveChangeSnapshot();
     IBlockHost* host = GetBlockHost();
     CAnalysisSheet sheet(m_Type, m_Params, m_pDoc, m_pModelGraph, GetCoreOptions().m_AlwaysSaveDefPars != 0,

@@ -557,7 +557,8 @@ FileSystemReach ReachOf(const std::string& path)
 }
 
 // Says once a run how many folders of `prefix` stay in `base` where no
-// start will remove them: one line, however many there are.
+// start will remove them: one line, however many there are, naming the
+// folders it counts by their names (two prefixes of one base say two lines).
 void NameKeptFolders(const std::string& base, const std::string& prefix, size_t count)
 {
     static std::mutex s_Lock;
@@ -568,8 +569,8 @@ void NameKeptFolders(const std::string& base, const std::string& prefix, size_t 
             return;
     }
     if (FolderSystem::s_Log)
-        FolderSystem::s_Log("Velmora: " + std::to_string(count) + (count == 1 ? " folder stays" : " folders stay")
-                            + " in " + base
+        FolderSystem::s_Log("Velmora: " + std::to_string(count) + (count == 1 ? " folder" : " folders") + " named "
+                            + prefix + "* or ." + prefix + "*" + (count == 1 ? " stays" : " stay") + " in " + base
                             + ": left by runs whose machine their names do not tell, on a network file system, "
                               "where a run on another machine may still use them; remove them once no run uses "
                               "them.");

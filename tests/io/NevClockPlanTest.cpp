@@ -1255,9 +1255,10 @@ TEST_F(NevClockTruthTest, ARestartMissedMidFileNamesTheRecordingLeftInTheClockBe
 
 // Shapes from the README's list of those read wrong read as it says, and the
 // data report says what it says of each; where it names packets out of time
-// order between two others, it says they stand between the packets around
-// them and gives the lower stamp first. (The reading is the one the file
-// cannot tell from another, not the truth.)
+// order between two others, it says where the clock stood before them (or
+// the stamp of the packet before them, where that one is itself out of time
+// order) and how the packet after them is stamped. (The reading is the one
+// the file cannot tell from another, not the truth.)
 TEST_F(NevClockPlanTest, TheShapesReadWrongReadAsTheReadmeSays)
 {
     // Packets at `rate` a second, exponential steps from tick `first` on.
@@ -1380,16 +1381,17 @@ TEST_F(NevClockPlanTest, TheShapesReadWrongReadAsTheReadmeSays)
         EXPECT_EQ(r.parts.size() / 2, row.parts) << r.report;
         for (const std::string& said : row.said)
             EXPECT_NE(r.report.find(said), std::string::npos) << said << "\n" << r.report;
-        for (size_t at = r.report.find(" between "); at != std::string::npos; at = r.report.find(" between ", at + 1)) {
-            const std::string before = r.report.substr(at < 6 ? 0 : at - 6, at < 6 ? at : 6);
-            if (before != " stand" && before != "stands")
-                continue;
-            long long lower = 0, higher = 0;
-            const int read = std::sscanf(r.report.c_str() + at,
-                                         " between the packets around %*[a-z], stamped %lld and %lld", &lower, &higher);
-            EXPECT_EQ(read, 2) << r.report.substr(at, 80);
+        EXPECT_EQ(r.report.find("stand between"), std::string::npos) << r.report;
+        EXPECT_EQ(r.report.find("stands between"), std::string::npos) << r.report;
+        const std::string step = " out of step with the clock, which stood at ";
+        for (size_t at = r.report.find(step); at != std::string::npos; at = r.report.find(step, at + 1)) {
+            long long stood = 0, after = 0;
+            const int read = std::sscanf(r.report.c_str() + at + step.size(),
+                                         "%lld before %*[a-z]; the packet after %*[a-z] is stamped %lld", &stood, &after);
+            EXPECT_EQ(read, 2) << r.report.substr(at, 120);
             if (read == 2) {
-                EXPECT_LE(lower, higher) << r.report;
+                EXPECT_GE(stood, 0) << r.report;
+                EXPECT_GE(after, 0) << r.report;
             }
         }
     }

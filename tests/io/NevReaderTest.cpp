@@ -272,8 +272,8 @@ TEST_F(NevReaderTest, AClockThatRestartsKeepsEachPartApart)
         {{118000, 119470, 150000, 120000, 150100},
          {118000, 119470, 120000, 150000, 150100},
          {},
-         "Packet 4 of file rec.nev is out of time order: its timestamp 120000 stands between the packets around it, "
-         "stamped 150000 and 150100."},
+         "Packet 4 of file rec.nev is out of time order: its timestamp 120000 is out of step with the "
+         "clock, which stood at 150000 before it; the packet after it is stamped 150100."},
         // A clock that pauses and goes on.
         {{100, 200, 90000, 90001}, {100, 200, 90000, 90001}, {}, nullptr},
     };
@@ -345,11 +345,11 @@ TEST_F(NevReaderTest, AnOddPacketIsPlacedByItsOwnTimestampAndARestartIsTakenOnly
     };
     const std::vector<Case> cases = {
         {"bit 24 flipped", [](std::vector<uint32_t>& t) { t[30] |= 1u << 24; }, {},
-         "Packet 31 of file rec.nev is out of time order: its timestamp 16787216 stands between the packets around it, "
-         "stamped 9700 and 10300. It is placed by its own timestamp; the clock does not restart there.\r\n"},
+         "Packet 31 of file rec.nev is out of time order: its timestamp 16787216 is out of step with the "
+         "clock, which stood at 9700 before it; the packet after it is stamped 10300. It is placed by its own timestamp; the clock does not restart there.\r\n"},
         {"bit 30 flipped", [](std::vector<uint32_t>& t) { t[30] |= 1u << 30; }, {},
-         "Packet 31 of file rec.nev is out of time order: its timestamp 1073751824 stands between the packets around "
-         "it, stamped 9700 and 10300."},
+         "Packet 31 of file rec.nev is out of time order: its timestamp 1073751824 is out of step with the "
+         "clock, which stood at 9700 before it; the packet after it is stamped 10300."},
         {"a packet half a second late",
          [](std::vector<uint32_t>& t) {
              const uint32_t late = t[5];
@@ -357,20 +357,54 @@ TEST_F(NevReaderTest, AnOddPacketIsPlacedByItsOwnTimestampAndARestartIsTakenOnly
              t.insert(t.begin() + 55, late);
          },
          {},
-         "Packet 56 of file rec.nev is out of time order: its timestamp 2500 stands between the packets around it, "
-         "stamped 17500 and 17800."},
+         "Packet 56 of file rec.nev is out of time order: its timestamp 2500 is out of step with the clock, "
+         "which stood at 17500 before it; the packet after it is stamped 17800."},
         {"a swapped pair", [](std::vector<uint32_t>& t) { std::swap(t[20], t[40]); }, {},
-         "Packet 21 of file rec.nev is out of time order: its timestamp 13000 stands between the packets around it, "
-         "stamped 6700 and 7300. It is placed by its own timestamp; the clock does not restart there.\r\nPacket 41 of "
-         "file rec.nev is out of time order: its timestamp 7000 stands between the packets around it, stamped 12700 "
-         "and 13300."},
+         "Packet 21 of file rec.nev is out of time order: its timestamp 13000 is out of step with the clock, "
+         "which stood at 6700 before it; the packet after it is stamped 7300. It is placed by its own timestamp; the "
+         "clock does not restart there.\r\nPacket 41 of file rec.nev is out of time order: its timestamp 7000 is out "
+         "of step with the clock, which stood at 12700 before it; the packet after it is stamped 13300."},
         {"three packets damaged low", [](std::vector<uint32_t>& t) { t[10] = 5; t[11] = 6; t[12] = 7; }, {},
-         "Packets 11 to 13 of file rec.nev (3 packets) are out of time order: their timestamps, from 5 on, stand "
-         "between the packets around them, stamped 3700 and 4900."},
+         "Packets 11 to 13 of file rec.nev (3 packets) are out of time order: their timestamps, from 5 on, are out "
+         "of step with the clock, which stood at 3700 before them; the packet after them is stamped 4900."},
         {"the same, the packet after them just below the one before them",
          [](std::vector<uint32_t>& t) { t[10] = 5; t[11] = 6; t[12] = 7; t[13] = t[9] - 100; }, {},
-         "Packets 11 to 13 of file rec.nev (3 packets) are out of time order: their timestamps, from 5 on, stand "
-         "between the packets around them, stamped 3600 and 3700."},
+         "Packets 11 to 13 of file rec.nev (3 packets) are out of time order: their timestamps, from 5 on, are out "
+         "of step with the clock, which stood at 3700 before them; the packet after them is stamped 3600."},
+        // Where two runs meet, the packet before the second is one of the
+        // first: the report gives where the clock stood, not that packet's
+        // stamp.
+        {"a packet half a second late just before three packets damaged low",
+         [](std::vector<uint32_t>& t) {
+             const uint32_t late = t[5];
+             t.erase(t.begin() + 5);
+             t.insert(t.begin() + 40, late);
+             t[41] = 5;
+             t[42] = 6;
+             t[43] = 7;
+         },
+         {},
+         "Packet 41 of file rec.nev is out of time order: its timestamp 2500 is out of step with the clock, which "
+         "stood at 13000 before it; the packet after it is stamped 5. It is placed by its own timestamp; the clock does "
+         "not restart there.\r\nPackets 42 to 44 of file rec.nev (3 packets) are out of time order: their timestamps, "
+         "from 5 on, are out of step with the clock, which stood at 13000 before them; the packet after them is stamped "
+         "14200. They are placed by their own timestamps; the clock does not restart there.\r\n"},
+        // A packet high among packets damaged low, just after one of them
+        // that is named: the packet before it is no clock, and the report
+        // says what it is.
+        {"a packet high just after one damaged low",
+         [](std::vector<uint32_t>& t) {
+             t[30] = 5;
+             t[31] = 700;
+             t[32] = 6;
+             t[33] = 7;
+         },
+         {},
+         "Packet 31 of file rec.nev is out of time order: its timestamp 5 is out of step with the clock, which stood "
+         "at 9700 before it; the packet after it is stamped 700. It is placed by its own timestamp; the clock does "
+         "not restart there.\r\nPacket 32 of file rec.nev is out of time order: its timestamp 700 is out of step with "
+         "the packet before it, stamped 5 (itself out of time order), and the packet after it, stamped 6. It is "
+         "placed by its own timestamp; the clock does not restart there.\r\n"},
         // Where the packets after a run stay in a clock that may not be
         // theirs, the report says how many and from where.
         {"eight packets early, the file going on where it was",
@@ -379,9 +413,9 @@ TEST_F(NevReaderTest, AnOddPacketIsPlacedByItsOwnTimestampAndARestartIsTakenOnly
                  t.insert(t.begin() + 30 + k, 40000 + 300 * k);
          },
          {},
-         "Packets 31 to 38 of file rec.nev (8 packets) are out of time order: their timestamps, from 40000 on, stand "
-         "between the packets around them, stamped 9700 and 10000. They are placed by their own timestamps; the clock "
-         "does not restart there. The 30 packets from packet 39 to the end of the file stay in the clock of the "
+         "Packets 31 to 38 of file rec.nev (8 packets) are out of time order: their timestamps, from 40000 on, are "
+         "out of step with the clock, which stood at 9700 before them; the packet after them is stamped 10000. They are "
+         "placed by their own timestamps; the clock does not restart there. The 30 packets from packet 39 to the end of the file stay in the clock of the "
          "packets before packet 39; had the clock restarted there, they would be a recording of their own.\r\n"},
         {"three packets at the end of the file, written late",
          [](std::vector<uint32_t>& t) {

@@ -611,7 +611,7 @@ TEST_F(PrivateFolderTest, AFolderWhoseMachineIsNotToldGoesByItsLockFromALocalFil
             EXPECT_TRUE(g_Log.empty()) << g_Log.front();
         } else {
             ASSERT_EQ(g_Log.size(), 1u);
-            EXPECT_EQ(g_Log.front().rfind("Velmora: 4 folders stay in " + row.base.string() + ": ", 0), 0u)
+            EXPECT_EQ(g_Log.front().rfind("Velmora: 4 folders named run-* or .run-* stay in " + row.base.string() + ": ", 0), 0u)
                 << g_Log.front();
         }
         ::close(held);
@@ -638,7 +638,7 @@ TEST_F(PrivateFolderTest, FoldersKeptOnANetworkFileSystemAreCountedInOneLine)
         }
         EXPECT_EQ(RemoveAbandonedFolders(base.string(), "run-"), 0);
         ASSERT_EQ(g_Log.size(), 1u);
-        EXPECT_EQ(g_Log.front(), "Velmora: 300 folders stay in " + base.string() +
+        EXPECT_EQ(g_Log.front(), "Velmora: 300 folders named run-* or .run-* stay in " + base.string() +
                                      ": left by runs whose machine their names do not tell, on a network file "
                                      "system, where a run on another machine may still use them; remove them once "
                                      "no run uses them.");
@@ -649,7 +649,9 @@ TEST_F(PrivateFolderTest, FoldersKeptOnANetworkFileSystemAreCountedInOneLine)
 
 // Two sweeps of one base (the run folders and the settings copies, both in
 // the temporary folder) each say their own count: the second prefix's
-// folders are not left unsaid because the first was said there.
+// folders are not left unsaid because the first was said there, and each
+// line names the folders it counts, so the two lines are not one sentence
+// twice.
 TEST_F(PrivateFolderTest, FoldersKeptUnderTwoPrefixesOfOneBaseAreCountedEach)
 {
     const fs::path base = m_Root / "shared-two";
@@ -666,8 +668,9 @@ TEST_F(PrivateFolderTest, FoldersKeptUnderTwoPrefixesOfOneBaseAreCountedEach)
                              "them.";
     EXPECT_EQ(RemoveAbandonedFolders(base.string(), "run-"), 0);
     EXPECT_EQ(RemoveAbandonedFolders(base.string(), "qel-settings-"), 0);
-    EXPECT_EQ(g_Log, (std::vector<std::string>{"Velmora: 1 folder stays in " + base.string() + said,
-                                               "Velmora: 2 folders stay in " + base.string() + said}));
+    EXPECT_EQ(g_Log, (std::vector<std::string>{"Velmora: 1 folder named run-* or .run-* stays in " + base.string() + said,
+                                               "Velmora: 2 folders named qel-settings-* or .qel-settings-* stay in "
+                                                   + base.string() + said}));
     // Once a run each.
     EXPECT_EQ(RemoveAbandonedFolders(base.string(), "qel-settings-"), 0);
     EXPECT_EQ(RemoveAbandonedFolders(base.string(), "run-"), 0);

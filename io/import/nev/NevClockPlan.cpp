@@ -689,7 +689,12 @@ NevClockPlan PlanNevClock(const std::vector<int32_t>& stamps, const std::vector<
             }
             while (!part.m_Levels.empty() && part.m_Levels.back() > s(f) + jitter)
                 part.m_Levels.pop_back();
+            // The packet before them is the last in sequence, or the last
+            // of a run named before them.
+            const bool beforeOdd = h > part.m_Start && !plan.m_Odd.empty() &&
+                                   plan.m_Odd.back().m_First + plan.m_Odd.back().m_Count > packet(h - 1);
             addOdd(h, f, h > part.m_Start ? s(h - 1) : -1, s(f), h == part.m_Start && part.m_Start > 0);
+            plan.m_Odd.back().m_BeforeOdd = beforeOdd;
             // Early packets: had the clock restarted after them, they would
             // be a recording's last ones, and the packets from k on the next
             // recording's.

@@ -48,9 +48,15 @@ struct NevOddRun {
     int64_t m_First = 0; // its first packet, from 0
     int64_t m_Count = 0;
     int64_t m_Stamp = 0;   // of its first packet
-    int64_t m_Before = -1; // the timestamps of the packets around it; -1: none
+    // Where the clock stood before it (the last timestamp in sequence) and
+    // the timestamp of the packet after it; -1: none.
+    int64_t m_Before = -1;
     int64_t m_After = -1;
     bool m_PartStart = false; // m_Before < 0 of a clock part after the first
+    // m_Before is the timestamp of the packet just before it, itself out of
+    // time order (the run's high packets came after a low run), not where
+    // the clock stood.
+    bool m_BeforeOdd = false;
     // Packets that stay in the clock of the packets before the run, and
     // would be a recording of their own had the clock restarted at
     // m_FollowingFrom (a packet, from 0): m_Following of them, up to the next

@@ -120,16 +120,24 @@ void AddOutOfOrderLines(const NevClockPlan& plan, const std::string& name, std::
 {
     for (size_t r = 0; r < plan.m_Odd.size(); ++r) {
         const NevOddRun& o = plan.m_Odd[r];
+        const bool one = o.m_Count == 1;
         std::string where;
         if (o.m_Before < 0)
-            where = FormatString("before %lld, at the start of %s", static_cast<long long>(o.m_After),
-                                 o.m_PartStart ? "a clock part" : "the file");
+            where = FormatString("%s before %lld, at the start of %s", one ? "stands" : "stand",
+                                 static_cast<long long>(o.m_After), o.m_PartStart ? "a clock part" : "the file");
         else if (o.m_After < 0)
-            where = FormatString("after %lld, at the end of the file", static_cast<long long>(o.m_Before));
-        else // the packets on either side in the file, the lower first
-            where = FormatString("between the packets around %s, stamped %lld and %lld", o.m_Count == 1 ? "it" : "them",
-                                 static_cast<long long>(std::min(o.m_Before, o.m_After)),
-                                 static_cast<long long>(std::max(o.m_Before, o.m_After)));
+            where = FormatString("%s after %lld, at the end of the file", one ? "stands" : "stand",
+                                 static_cast<long long>(o.m_Before));
+        else if (o.m_BeforeOdd) // the packet before it is one of a run named before it
+            where = FormatString("%s out of step with the packet before %s, stamped %lld (itself out of time order), "
+                                 "and the packet after %s, stamped %lld",
+                                 one ? "is" : "are", one ? "it" : "them", static_cast<long long>(o.m_Before),
+                                 one ? "it" : "them", static_cast<long long>(o.m_After));
+        else // where the clock stood before the run (its last timestamp in sequence), then the packet after it
+            where = FormatString("%s out of step with the clock, which stood at %lld before %s; the packet after %s "
+                                 "is stamped %lld",
+                                 one ? "is" : "are", static_cast<long long>(o.m_Before), one ? "it" : "them",
+                                 one ? "it" : "them", static_cast<long long>(o.m_After));
         // Packets that stay in a clock that may not be theirs: how many, and
         // from where.
         std::string stay;
@@ -145,14 +153,14 @@ void AddOutOfOrderLines(const NevClockPlan& plan, const std::string& name, std::
         }
         if (o.m_Count == 1)
             AddProblemLine(problems, FormatString("Packet %lld of file %s is out of time order: its timestamp %lld "
-                                                  "stands %s. It is placed by its own timestamp; the clock does not "
+                                                  "%s. It is placed by its own timestamp; the clock does not "
                                                   "restart there.%s\r\n",
                                                   static_cast<long long>(o.m_First + 1), name.c_str(),
                                                   static_cast<long long>(o.m_Stamp), where.c_str(), stay.c_str()));
         else
             AddProblemLine(problems,
                            FormatString("Packets %lld to %lld of file %s (%lld packets) are out of time order: their "
-                                        "timestamps, from %lld on, stand %s. They are placed by their own "
+                                        "timestamps, from %lld on, %s. They are placed by their own "
                                         "timestamps; the clock does not restart there.%s\r\n",
                                         static_cast<long long>(o.m_First + 1),
                                         static_cast<long long>(o.m_First + o.m_Count), name.c_str(),
