@@ -551,7 +551,6 @@ void LagCounter::CountWith(const Bin& bin, const SelectedTicks& events, const Ti
     IAppServices& app = GetAppServices();
     const int64_t lo = m_Grid.m_LoT;
     const int64_t up = m_Grid.m_UpT;
-    const auto span = static_cast<uint64_t>(m_Span);
     const std::vector<int32_t>& ticks = events.m_Ticks;
     int h = 0;    // first neighbour of the last window
     int past = 0; // first neighbour after it
@@ -593,24 +592,20 @@ void LagCounter::CountWith(const Bin& bin, const SelectedTicks& events, const Ti
                 if (lo >= 0)
                     k = std::max(k, self + 1);
                 for (; k < n; ++k) {
-                    // One unsigned test for both ends: a neighbour below the
-                    // window, which only ticks out of order can bring, ends
-                    // it as one past it does, so no count is written outside.
-                    const int64_t o = t[k] - lower;
-                    if (static_cast<uint64_t>(o) >= span)
+                    const int64_t m = t[k];
+                    if (m >= upper)
                         break;
                     if (k != self)
-                        ++counts[bin(o)];
+                        ++counts[bin(m - lower)];
                 }
             } else {
                 for (; k < n; ++k) {
                     const int64_t m = t[k];
-                    const int64_t o = m - lower;
-                    if (static_cast<uint64_t>(o) >= span)
+                    if (m >= upper)
                         break;
                     if (skipSelf && m == r)
                         continue;
-                    ++counts[bin(o)];
+                    ++counts[bin(m - lower)];
                 }
             }
             past = k;
