@@ -1,4 +1,5 @@
 #include "graphics/ActivityAnimation.h"
+#include "analyses/SpikeTrainSteps.h"
 
 #include "document/Par.h"
 #include "document/QelDoc.h"
@@ -71,7 +72,9 @@ std::vector<NeuronSeries> PrepareAnimationSeries(CQelDoc& doc, const AnimationSe
         n.m_X = neuron->m_X;
         n.m_Y = neuron->m_Y;
         n.m_Values.assign(static_cast<size_t>(frames), 0.0);
-        const std::vector<int32_t>& ts = neuron->m_Timestamps;
+        // Counted by search: a train a script left out of order is read sorted.
+        const OrderedTicks ordered(*neuron);
+        const std::vector<int32_t>& ts = ordered.Ticks();
         if (!referenceOutOfRange && !ts.empty()) {
             for (int k = 0; k < frames; ++k) {
                 const long long from = starts[static_cast<size_t>(k)];

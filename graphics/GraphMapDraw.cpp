@@ -8,6 +8,7 @@
 
 #include "analyses/DocAnalyses.h"
 #include "analyses/ParameterNames.h"
+#include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
 #include "document/QelDoc.h"
 #include "graphics/AxisTicks.h"
@@ -360,10 +361,13 @@ void CGraph::DrawPlaceCellMap(IDrawingContext& dc, CRect r, int, CRect& mapRect)
             std::vector<int> marks;
             MarkTimestamps(marks, var, ParamInt(ParamName::kIntervalFilter, 0), from, to);
             int hint = 0;
+            // The search goes forward: the spikes in time order, whatever
+            // order a script left them in.
+            const OrderedTicks spikes(*var);
             const size_t count = std::min(marks.size(), var->m_Timestamps.size());
             for (size_t s = 0; s < count; ++s) {
-                const int t = var->m_Timestamps[s];
-                if (!marks[s] || t < ticks[0]) continue;
+                const int t = spikes.Ticks()[s];
+                if (!marks[static_cast<size_t>(spikes.SourceOf(static_cast<int>(s)))] || t < ticks[0]) continue;
                 const int k = FindFirstAtOrAfterInVector(ticks, t, hint);
                 if (k < 0 || static_cast<size_t>(k) >= n) break;
                 hint = k;

@@ -2,13 +2,15 @@
 // what a variable did in the window around it: a tick per spike, or a strip
 // of coloured bins for a continuous variable. Rows may be sorted by the
 // time to another event; marker events and background intervals can be
-// laid over them.
+// laid over them. Every train is read in time order (OrderedTicks), whatever
+// order a script left it in; its marks follow each timestamp.
 
 #include "graphics/Graph.h"
 
 #include "analyses/ParameterNames.h"
 #include "platform/Helpers.h"
 #include "analyses/ParameterList.h"
+#include "analyses/SpikeTrainSteps.h"
 #include "platform/RandomAndSearch.h"
 #include "document/BinRule.h"
 #include "document/Par.h"
@@ -32,11 +34,6 @@ constexpr long long kMaxRasterBins = 1 << 20;
 
 // Trials without a sort event go last (ascending) or first (descending).
 constexpr long long kNoSortEvent = std::numeric_limits<long long>::max();
-
-const std::vector<int32_t>& Ticks(const CPar& var)
-{
-    return var.m_Timestamps;
-}
 
 int Count(const std::vector<int32_t>& v)
 {
@@ -79,14 +76,17 @@ bool CGraph::PrepareRasterRows(RasterRows& rows, CPar* var, CPar* ref, const CRe
     std::vector<int> marks;
     if (MarkTimestamps(marks, ref, rows.filter, rows.from, rows.to) <= 0) return false;
     std::vector<std::pair<long long, int32_t>> trials;
-    for (size_t i = 0; i < marks.size(); ++i)
-        if (marks[i]) trials.emplace_back(0, ref->m_Timestamps[i]);
+    const OrderedTicks refOrder(*ref);
+    const std::vector<int32_t>& refTicks = refOrder.Ticks();
+    for (size_t z = 0; z < refTicks.size(); ++z)
+        if (marks[static_cast<size_t>(refOrder.SourceOf(static_cast<int>(z)))]) trials.emplace_back(0, refTicks[z]);
 
     const int sortTrials = ParamInt(ParamName::kSortTrials, 0);
     const int sortEvent = ParamInt(ParamName::kSortEvent, 0);
     CPar* sortVar = sortTrials > 0 && m_pDoc ? m_pDoc->GetReferenceVar(ParamInt(ParamName::kSortRef, -1)) : nullptr;
     if (sortVar) {
-        const std::vector<int32_t>& s = Ticks(*sortVar);
+        const OrderedTicks sortOrder(*sortVar);
+        const std::vector<int32_t>& s = sortOrder.Ticks();
         const int n = Count(s);
         for (auto& [key, t] : trials) {
             if (n == 0) break;
@@ -138,7 +138,8 @@ void CGraph::DrawRasterMarkers(IDrawingContext& dc, const RasterRows& rows, cons
             dc.SelectPen({PenStyle::Solid, 0, static_cast<COLORREF>(ClampPixels(entry->m_X))});
         }
         MarkTimestamps(marks, var, rows.filter, rows.from, rows.to);
-        const std::vector<int32_t>& ts = Ticks(*var);
+        const OrderedTicks order(*var);
+        const std::vector<int32_t>& ts = order.Ticks();
         const int n = Count(ts);
         for (int k = 0; k < rows.Rows(); ++k) {
             const long long t = rows.trials[static_cast<size_t>(k)];
@@ -148,7 +149,7 @@ void CGraph::DrawRasterMarkers(IDrawingContext& dc, const RasterRows& rows, cons
             for (int i = FindFirstAtOrAfter(ts.data(), n, TickSum(t, rows.t0), 0); i < n; ++i) {
                 const int32_t tick = ts[static_cast<size_t>(i)];
                 if (tick >= end) break;
-                if (tick < rows.from || !marks[static_cast<size_t>(i)]) continue;
+                if (tick < rows.from || !marks[static_cast<size_t>(order.SourceOf(i))]) continue;
                 if (tick > rows.to) break;
                 const int x = ClampPixels(static_cast<double>(tick - t - rows.t0) / var->m_Value * xs);
                 if (x < 0 || x >= width) continue;
@@ -226,7 +227,8 @@ int CGraph::DrawPerieventRaster(IDrawingContext& dc, const CRect& r, double xs, 
 
     std::vector<int> marks;
     MarkTimestamps(marks, var, rows.filter, rows.from, rows.to);
-    const std::vector<int32_t>& ts = Ticks(*var);
+    const OrderedTicks order(*var);
+    const std::vector<int32_t>& ts = order.Ticks();
     const int n = Count(ts);
     const int last = std::max(r.Width() - 1, 0);
     std::vector<CPoint> segments;
@@ -239,7 +241,7 @@ int CGraph::DrawPerieventRaster(IDrawingContext& dc, const CRect& r, double xs, 
         for (int i = FindFirstAtOrAfter(ts.data(), n, TickSum(t, rows.t0), 0); i < n; ++i) {
             const int32_t tick = ts[static_cast<size_t>(i)];
             if (tick >= end) break;
-            if (!marks[static_cast<size_t>(i)]) continue;
+            if (!marks[static_cast<size_t>(order.SourceOf(i))]) continue;
             const double seconds = static_cast<double>(tick - t - rows.t0) / var->m_Value;
             const int x = rows.x0 + std::clamp(ClampPixels(seconds * xs), 0, last);
             segments.push_back({x, top});

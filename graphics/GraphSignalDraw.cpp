@@ -7,6 +7,7 @@
 
 #include "analyses/ParameterNames.h"
 #include "analyses/ResultNames.h"
+#include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
 #include "document/ParData.h"
 #include "graphics/GraphDrawUtil.h"
@@ -60,18 +61,23 @@ void CGraph::DrawWaveforms(IDrawingContext& dc, const CRect& r, double xs, doubl
     const int lo = std::max(var->SecondsToTicks(d.left - duration), from);
     const int hi = std::min(var->SecondsToTicks(d.right + duration), to);
     if (static_cast<long long>(hi) - lo < 1) return;
+    // Waves in time order, each with its own samples (SourceOf).
+    const OrderedTicks ordered(*var);
+    const std::vector<int32_t>& ticks = ordered.Ticks();
     int first = 0;
     int last = 1;
     // A lone waveform is drawn wherever it lies.
-    if (waves > 1 && !FindTimestampRangeInVector(var->m_Timestamps, lo, TickSum(hi, 1), 0, first, last)) return;
-    last = std::min(last, waves);
+    if (waves > 1 && !FindTimestampRangeInVector(ticks, lo, TickSum(hi, 1), 0, first, last)) return;
+    if (!ordered.IsCopy()) last = std::min(last, waves);
 
     CClipToPlot clip(dc, r, m_MetafileMode != 0);
     CDrawingStateGuard guard(dc);
     dc.SelectPen(m_LinePen);
     const CPlotMap map{r, d.left, d.bottom, xs, ys};
-    for (int w = first; w < last; ++w) {
-        const int32_t tick = var->m_Timestamps[static_cast<size_t>(w)];
+    for (int z = first; z < last; ++z) {
+        const int w = ordered.SourceOf(z);
+        if (w >= waves) continue;
+        const int32_t tick = ticks[static_cast<size_t>(z)];
         const double t = var->TicksToSeconds(tick);
         // Cut at the samples at or just outside the view's edges.
         int p0 = 0;
@@ -213,7 +219,9 @@ void CGraph::DrawPoincareMap(IDrawingContext& dc, const CRect& r, double xs, dou
 {
     CPar* var = ColumnVariable();
     if (!m_pResult || !var || !var->IsEventOrInterval() || !(var->m_Value > 0.0)) return;
-    const std::vector<int32_t>& ts = var->m_Timestamps;
+    // Intervals between neighbours in time, whatever order a script left.
+    const OrderedTicks ordered(*var);
+    const std::vector<int32_t>& ts = ordered.Ticks();
     const int n = static_cast<int>(ts.size());
     if (n < 3) return;
     const DRect& d = m_DataRect;
@@ -230,7 +238,8 @@ void CGraph::DrawPoincareMap(IDrawingContext& dc, const CRect& r, double xs, dou
     for (int i = 2; i < n; ++i) {
         if (ts[static_cast<size_t>(i)] < from) continue;
         if (ts[static_cast<size_t>(i - 1)] > to) break;
-        if (!marks[static_cast<size_t>(i)] || !marks[static_cast<size_t>(i - 1)]) continue;
+        if (!marks[static_cast<size_t>(ordered.SourceOf(i))] || !marks[static_cast<size_t>(ordered.SourceOf(i - 1))])
+            continue;
         const long long d1 = static_cast<long long>(ts[static_cast<size_t>(i)]) - ts[static_cast<size_t>(i - 1)];
         const long long d0 = static_cast<long long>(ts[static_cast<size_t>(i - 1)]) - ts[static_cast<size_t>(i - 2)];
         if (d1 < lo || d1 > hi || d0 < lo || d0 > hi) continue;

@@ -1,10 +1,12 @@
 // Graphs drawn straight from a variable's timestamps: the raster, the
 // cumulative count and the three plots against time. Each starts at the
-// first timestamp of the visible range and stops at its end.
+// first timestamp of the visible range and stops at its end, reading the
+// train in time order (OrderedTicks) whatever order a script left it in.
 
 #include "graphics/Graph.h"
 
 #include "analyses/ParameterNames.h"
+#include "analyses/SpikeTrainSteps.h"
 #include "document/Par.h"
 #include "graphics/GraphDrawUtil.h"
 #include "graphics/PolylineBuffer.h"
@@ -21,9 +23,9 @@ bool HasTimestamps(const CPar* var)
     return var && var->IsEventOrInterval() && !var->m_Timestamps.empty() && var->m_Value > 0.0;
 }
 
-int FirstInView(const CPar& var, double xMin)
+// The first of the ticks in time order at or after xMin seconds.
+int FirstInView(const std::vector<int32_t>& ts, const CPar& var, double xMin)
 {
-    const std::vector<int32_t>& ts = var.m_Timestamps;
     return FindFirstAtOrAfter(ts.data(), static_cast<int>(ts.size()), var.SecondsToTicks(xMin), 0);
 }
 
@@ -50,17 +52,18 @@ void CGraph::DrawTimestampRaster(IDrawingContext& dc, const CRect& r, double xs,
     const int top = r.top + hgt / 2 - l / 2;
     const int bottom = std::max(r.top + hgt / 2 + l / 2, top + 1);
 
-    const std::vector<int32_t>& ts = var->m_Timestamps;
+    const OrderedTicks ordered(*var);
+    const std::vector<int32_t>& ts = ordered.Ticks();
     const int n = static_cast<int>(ts.size());
     const int t1 = var->SecondsToTicks(m_DataRect.right);
     std::vector<int> marks;
     MarkTimestamps(marks, var, filter, from, to);
     const int last = r.Width() - 1;
     std::vector<CPoint> ends;
-    for (int i = FirstInView(*var, m_DataRect.left); i < n; ++i) {
+    for (int i = FirstInView(ts, *var, m_DataRect.left); i < n; ++i) {
         const int t = ts[static_cast<size_t>(i)];
         if (t >= t1) break;
-        if (!marks[static_cast<size_t>(i)] || t < from) continue;
+        if (!marks[static_cast<size_t>(ordered.SourceOf(i))] || t < from) continue;
         if (t > to) break;
         const int x = std::clamp(ClampPixels((var->TicksToSeconds(t) - m_DataRect.left) * xs), 0, std::max(last, 0));
         // Spikes in one pixel column draw one tick: the same line again
@@ -78,10 +81,11 @@ void CGraph::DrawCumulative(IDrawingContext& dc, const CRect& r, double xs, doub
 {
     CPar* var = ColumnVariable();
     if (!m_pResult || !HasTimestamps(var)) return;
-    const std::vector<int32_t>& ts = var->m_Timestamps;
+    const OrderedTicks ordered(*var);
+    const std::vector<int32_t>& ts = ordered.Ticks();
     const int n = static_cast<int>(ts.size());
     const int t1 = var->SecondsToTicks(m_DataRect.right);
-    const int i0 = FirstInView(*var, m_DataRect.left);
+    const int i0 = FirstInView(ts, *var, m_DataRect.left);
     long long base = i0 - 1;
     const int tick = std::max((r.bottom - r.top) / 30, 4);
     const CPlotMap map{r, m_DataRect.left, m_DataRect.bottom, xs, ys};
@@ -124,10 +128,11 @@ void CGraph::DrawInstantFrequency(IDrawingContext& dc, const CRect& r, double xs
 {
     CPar* var = ColumnVariable();
     if (!m_pResult || !HasTimestamps(var)) return;
-    const std::vector<int32_t>& ts = var->m_Timestamps;
+    const OrderedTicks ordered(*var);
+    const std::vector<int32_t>& ts = ordered.Ticks();
     const int n = static_cast<int>(ts.size());
     const int t1 = var->SecondsToTicks(m_DataRect.right);
-    const int i0 = FirstInView(*var, m_DataRect.left);
+    const int i0 = FirstInView(ts, *var, m_DataRect.left);
     if (i0 >= n) return;
     const int points = ParamInt(ParamName::kGraphStyle, 0);
     const int s = std::max(1, InchesToPixels(m_Line.thickness / 72.0));
@@ -162,10 +167,11 @@ void CGraph::DrawIntervalsVsTime(IDrawingContext& dc, const CRect& r, double xs,
 {
     CPar* var = ColumnVariable();
     if (!m_pResult || !HasTimestamps(var)) return;
-    const std::vector<int32_t>& ts = var->m_Timestamps;
+    const OrderedTicks ordered(*var);
+    const std::vector<int32_t>& ts = ordered.Ticks();
     const int n = static_cast<int>(ts.size());
     const int t1 = var->SecondsToTicks(m_DataRect.right);
-    const int i0 = FirstInView(*var, m_DataRect.left);
+    const int i0 = FirstInView(ts, *var, m_DataRect.left);
     const int s = std::max(1, InchesToPixels(m_Line.thickness / 72.0));
     const CPlotMap map{r, m_DataRect.left, m_DataRect.bottom, xs, ys};
     for (int i = i0 + 1; i < n && ts[static_cast<size_t>(i)] < t1; ++i) {
@@ -184,10 +190,13 @@ void CGraph::DrawValuesVsTime(IDrawingContext& dc, const CRect& r, double xs, do
     const CPar* column = FirstColumn();
     CPar* var = ColumnVariable();
     if (!column || !HasTimestamps(var) || column->m_Values.empty()) return;
-    const std::vector<int32_t>& ts = var->m_Timestamps;
+    // A value stays beside its own timestamp.
+    const OrderedTicks ordered(*var);
+    const std::vector<int32_t>& ts = ordered.Ticks();
     const std::vector<double>& v = column->m_Values;
-    // Values and timestamps pair up only as far as both go.
-    const int n = static_cast<int>(std::min(ts.size(), v.size()));
+    // Values and timestamps pair up only as far as both go: in a sorted
+    // copy a timestamp past the values may stand anywhere.
+    const int n = static_cast<int>(ordered.IsCopy() ? ts.size() : std::min(ts.size(), v.size()));
     const int t1 = var->SecondsToTicks(m_DataRect.right);
     const CPlotMap map{r, m_DataRect.left, m_DataRect.bottom, xs, ys};
 
@@ -195,8 +204,10 @@ void CGraph::DrawValuesVsTime(IDrawingContext& dc, const CRect& r, double xs, do
     std::vector<CPoint> ends;
     {
         CPolylineBuffer line(dc, m_ReducePixelColumns);
-        for (int i = FirstInView(*var, m_DataRect.left); i < n && ts[static_cast<size_t>(i)] < t1; ++i) {
-            const double value = v[static_cast<size_t>(i)];
+        for (int i = FirstInView(ts, *var, m_DataRect.left); i < n && ts[static_cast<size_t>(i)] < t1; ++i) {
+            const size_t source = static_cast<size_t>(ordered.SourceOf(i));
+            if (source >= v.size()) continue;
+            const double value = v[source];
             if (std::isnan(value)) continue;
             const int x = map.X(var->TicksToSeconds(ts[static_cast<size_t>(i)]));
             const double h = (value - m_DataRect.bottom) * ys;

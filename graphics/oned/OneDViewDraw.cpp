@@ -3,6 +3,7 @@
 // samples per pixel come from the min/max envelope, one block per column, so
 // a repaint costs the same at any scale.
 #include "graphics/oned/OneDViewModel.h"
+#include "analyses/SpikeTrainSteps.h"
 
 #include "document/ParData.h"
 #include "document/Par.h"
@@ -273,10 +274,14 @@ void C1DViewModel::DrawWaveSamples(IDrawingContext& dc, CPar& var, const RowSpan
     const int64_t windowStart = WindowStartTick();
     dc.SelectPen(CPen{PenStyle::Solid, 1, row.color});
     CPolylineBuffer line(dc, true);
-    const int from = std::max(0, FindFirstAtOrAfter(var.m_Timestamps.data(), waves, SafeTick(row.tFrom), 0) - 1);
+    // Waves in time order, each with its own samples (SourceOf).
+    const OrderedTicks ordered(var);
+    const std::vector<int32_t>& ticks = ordered.Ticks();
+    const int from = std::max(0, FindFirstAtOrAfter(ticks.data(), waves, SafeTick(row.tFrom), 0) - 1);
     const int points = static_cast<int>(std::min<int64_t>(var.m_PointsPerWave, static_cast<int64_t>(var.m_Samples.size())));
-    for (int w = from; w < waves; ++w) {
-        const int64_t firstTick = static_cast<int64_t>(var.m_Timestamps[static_cast<size_t>(w)]) - m_Doc->m_PointsBeforeThreshold;
+    for (int z = from; z < waves; ++z) {
+        const int w = ordered.SourceOf(z);
+        const int64_t firstTick = static_cast<int64_t>(ticks[static_cast<size_t>(z)]) - m_Doc->m_PointsBeforeThreshold;
         for (int k = 0; k < points; ++k) {
             const int64_t t = firstTick + static_cast<int64_t>(k * f / var.m_Y);
             const int64_t column = (t - windowStart) / m_TicksPerPixel;
@@ -397,7 +402,9 @@ void C1DViewModel::DrawIntervals(IDrawingContext& dc, CPar& var, const RowSpan& 
 
 void C1DViewModel::DrawTimestamps(IDrawingContext& dc, CPar& var, const RowSpan& row)
 {
-    const std::vector<int32_t>& ts = var.m_Timestamps;
+    // In time order, each field value beside its own timestamp (SourceOf).
+    const OrderedTicks ordered(var);
+    const std::vector<int32_t>& ts = ordered.Ticks();
     const int n = static_cast<int>(ts.size());
     if (n == 0)
         return;
@@ -410,7 +417,7 @@ void C1DViewModel::DrawTimestamps(IDrawingContext& dc, CPar& var, const RowSpan&
             const int64_t column = ColumnOf(ts[static_cast<size_t>(i)]);
             if (column > kCountedColumns)
                 break;
-            const std::string& value = field->m_Strings[static_cast<size_t>(i)];
+            const std::string& value = field->m_Strings[static_cast<size_t>(ordered.SourceOf(i))];
             if (column < 0 || value.empty())
                 continue;
             dc.SelectPen(CPen{PenStyle::Solid, 1, value == "0" ? MakeColor(0, 0, 255) : MakeColor(255, 0, 0)});

@@ -190,6 +190,24 @@ TEST(PlaceCellMap, FiringPositionsAreInterpolated)
     EXPECT_EQ(dots[0].color, MakeColor(1, 2, 3));
 }
 
+TEST(PlaceCellMap, FiringPositionsOfATrainAScriptLeftOutOfOrderAreThoseOfTheTrainInOrder)
+{
+    PositionMap m;
+    m.params.Int("Display", 1);
+    m.dd.Continuous("pos", 10.0, {100}, {{10, 20, 30, 40}});
+    // 150 appended after 450: the dots of 50, 100, 150, 450.
+    CPar* spikes = m.dd.Timestamps("n", {50, 100, 450, 150});
+    auto result = PlaceResult({{1.0}}, 1.0);
+    result->m_pVar = spikes;
+    const CRect square = m.Draw(result.get());
+    const auto dots = m.dc.OpsOf(DrawOpKind::FillRect);
+    ASSERT_EQ(dots.size(), 2u);
+    const CPoint first = m.Map(square, 10.0);
+    const CPoint middle = m.Map(square, 15.0);
+    EXPECT_EQ(dots[0].rect, (CRect{first.x, first.y, first.x + 1, first.y + 1}));
+    EXPECT_EQ(dots[1].rect, (CRect{middle.x, middle.y, middle.x + 1, middle.y + 1}));
+}
+
 TEST(PlaceCellMap, FailedPositionPreparationDrawsTheFrameOnly)
 {
     for (int display = 0; display < 2; ++display) {
