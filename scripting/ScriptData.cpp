@@ -238,6 +238,16 @@ int CNParser::PushMemberVariable(const Command& command)
     return 1;
 }
 
+namespace {
+// Moves the order epoch on as a write ends, however it ends.
+struct CMovedAfter {
+    CMovedAfter() = default;
+    CMovedAfter(const CMovedAfter&) = delete;
+    CMovedAfter& operator=(const CMovedAfter&) = delete;
+    ~CMovedAfter() { TimestampsMayHaveMoved(); }
+};
+} // namespace
+
 int CNParser::AssignToVariable(CScriptValue& target, CScriptValue& entry)
 {
     const CScriptValue& operand = Operand(entry);
@@ -278,8 +288,10 @@ int CNParser::AssignToVariable(CScriptValue& target, CScriptValue& entry)
 
 int CNParser::AssignToDocument(const Command& command, const CScriptValue& operand)
 {
-    // A document's variable is written below, in no set order.
+    // A document's variable is written below, in no set order: an order
+    // seen before or after the write is looked at again.
     TimestampsMayHaveMoved();
+    const CMovedAfter movedAfter;
     uint32_t doc = 0;
     if (!ResolveDocument(command.m_Int, &doc))
         return 0;
@@ -483,6 +495,7 @@ int CNParser::AssignSubscriptedOp(const Command& command)
 {
     // A timestamp may be written in place below, in no set order.
     TimestampsMayHaveMoved();
+    const CMovedAfter movedAfter;
     int count = static_cast<int>(command.m_Double);
     CScriptValue& operandEntry = PopValue();
     const CScriptValue& operand = Operand(operandEntry);
@@ -634,9 +647,7 @@ int CNParser::CallBuiltin(int function, int count)
     // without regard to it), and may run an analysis after what came before:
     // an order seen before the call or inside it is looked at again.
     TimestampsMayHaveMoved();
-    struct CMovedAfter {
-        ~CMovedAfter() { TimestampsMayHaveMoved(); }
-    } movedAfter;
+    const CMovedAfter movedAfter;
     // What this parser wrote into globals that earlier calls still hold.
     if (m_Globals->m_BoundCount > 0)
         m_Globals->ValuesToBoxes();
