@@ -81,19 +81,8 @@ protected:
         if (reference)
             SetParameterInt(m_Params, ParameterName::FromText("Reference"), ReferenceIndex(reference));
         if (type == 22) {
-            // Epochs around the reference on the grid, in ticks: [-500, -100] and [-100, 300].
-            CPar* epochs = FindParameter(m_Params, ParameterName::FromText("Epochs"));
-            if (!epochs) {
-                epochs = new CPar("Epochs", PAR_LIST);
-                m_Params.push_back(epochs);
-            }
-            DeleteParameters(epochs->m_SubValues);
-            for (const auto& [low, high] : {std::pair{-500.0, -100.0}, std::pair{-100.0, 300.0}}) {
-                auto* epoch = new CPar("epoch", PAR_LIST);
-                epoch->m_Low = low;
-                epoch->m_High = high;
-                epochs->m_SubValues.push_back(epoch);
-            }
+            // Epochs around the reference on the grid.
+            TwoEpochs();
         }
     }
     // The analysis of one variable: every vector of its results, and "Spikes".

@@ -134,27 +134,11 @@ protected:
     {
         Defaults(type);
         if (type == static_cast<int>(AnalysisType::ReverseCorrelation)) {
-            SetParameterString(m_Params, ParamName::kStimSequenceFile,
-                               (std::string(QEL_TEST_DATA_DIR) + "/analyses/revcorr_stimulus.txt").c_str());
-            Set("Char. per Pixel", 2.0);
-            Set("Pixels in Row", 4.0);
-            Set("Rows in Image", 3.0);
-            Set("Time Min (sec)", -0.5);
-            Set("Time Max (sec)", 0.0);
-            Set("Time Bin (sec)", 0.1);
-            Set("Show Slice At", -0.2);
+            SmallStimulus();
         }
         if (type == static_cast<int>(AnalysisType::EpochCounts)) {
-            // Two epochs around the reference, in ticks.
-            CPar* epochs = FindParameter(m_Params, ParamName::kEpochs);
-            ASSERT_NE(epochs, nullptr);
-            DeleteParameters(epochs->m_SubValues);
-            for (const auto& [low, high] : {std::pair{-500.0, -100.0}, std::pair{-100.0, 300.0}}) {
-                auto* epoch = new CPar("epoch", PAR_LIST);
-                epoch->m_Low = low;
-                epoch->m_High = high;
-                epochs->m_SubValues.push_back(epoch);
-            }
+            ASSERT_NE(FindParameter(m_Params, ParamName::kEpochs), nullptr);
+            TwoEpochs();
         }
         if (!asReference)
             return;

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analyses/DocAnalyses.h"
+#include "analyses/ParameterNames.h"
 #include "tests/analyses/PerieventFixture.h"
 
 class PopulationTest : public PerieventTest {
@@ -25,6 +27,39 @@ protected:
     void SetText(const char* name, const char* text)
     {
         ASSERT_EQ(SetParameterString(m_Params, ParameterName::FromText(name), text), 1) << name;
+    }
+    // Reverse Correlation over the small stimulus file: 4 x 3 pixels of 2
+    // characters, from -0.5 to 0 s in 0.1 s bins, the slice at -0.2 s.
+    void SmallStimulus()
+    {
+        ASSERT_EQ(SetParameterString(m_Params, ParamName::kStimSequenceFile,
+                                     (std::string(QEL_TEST_DATA_DIR) + "/analyses/revcorr_stimulus.txt").c_str()),
+                  1);
+        Set("Char. per Pixel", 2.0);
+        Set("Pixels in Row", 4.0);
+        Set("Rows in Image", 3.0);
+        Set("Time Min (sec)", -0.5);
+        Set("Time Max (sec)", 0.0);
+        Set("Time Bin (sec)", 0.1);
+        Set("Show Slice At", -0.2);
+    }
+    // The epochs of Epoch Counts: [-500, -100] and [-100, 300] ticks around
+    // the reference, in place of those of the list (a list without them
+    // gets them).
+    void TwoEpochs()
+    {
+        CPar* epochs = FindParameter(m_Params, ParamName::kEpochs);
+        if (!epochs) {
+            epochs = new CPar("Epochs", PAR_LIST);
+            m_Params.push_back(epochs);
+        }
+        DeleteParameters(epochs->m_SubValues);
+        for (const auto& [low, high] : {std::pair{-500.0, -100.0}, std::pair{-100.0, 300.0}}) {
+            auto* epoch = new CPar("epoch", PAR_LIST);
+            epoch->m_Low = low;
+            epoch->m_High = high;
+            epochs->m_SubValues.push_back(epoch);
+        }
     }
     // The filter number of the document's interval variable of that name
     // (list upkeep may have moved it).

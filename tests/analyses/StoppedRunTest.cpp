@@ -117,15 +117,7 @@ protected:
         SetParameterString(m_Params, ParamName::kMatlabCommand, "disp(qel)");
         m_Exporting = (SetParameterInt(m_Params, ParamName::kSendToExcel, 1) == 1) || m_Exporting;
         if (type == static_cast<int>(AnalysisType::ReverseCorrelation)) {
-            SetParameterString(m_Params, ParamName::kStimSequenceFile,
-                               (std::string(QEL_TEST_DATA_DIR) + "/analyses/revcorr_stimulus.txt").c_str());
-            Set("Char. per Pixel", 2.0);
-            Set("Pixels in Row", 4.0);
-            Set("Rows in Image", 3.0);
-            Set("Time Min (sec)", -0.5);
-            Set("Time Max (sec)", 0.0);
-            Set("Time Bin (sec)", 0.1);
-            Set("Show Slice At", -0.2);
+            SmallStimulus();
             SetInt("Save 3D Matrix", 1);
             SetText("Save File", m_Matrix.c_str());
         }
