@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -172,40 +174,26 @@ TEST(PlaceCellMap, PathBreaksAtFourSamplingIntervals)
 
 TEST(PlaceCellMap, FiringPositionsAreInterpolated)
 {
-    PositionMap m;
-    m.params.Int("Display", 1);
-    m.graph.m_Line.color = MakeColor(1, 2, 3);
-    m.dd.Continuous("pos", 10.0, {100}, {{10, 20, 30, 40}});
-    // Before the first sample, on it, between two samples, after the last.
-    CPar* spikes = m.dd.Timestamps("n", {50, 100, 150, 450});
-    auto result = PlaceResult({{1.0}}, 1.0);
-    result->m_pVar = spikes;
-    const CRect square = m.Draw(result.get());
-    const auto dots = m.dc.OpsOf(DrawOpKind::FillRect);
-    ASSERT_EQ(dots.size(), 2u);
-    const CPoint first = m.Map(square, 10.0);
-    const CPoint middle = m.Map(square, 15.0);
-    EXPECT_EQ(dots[0].rect, (CRect{first.x, first.y, first.x + 1, first.y + 1}));
-    EXPECT_EQ(dots[1].rect, (CRect{middle.x, middle.y, middle.x + 1, middle.y + 1}));
-    EXPECT_EQ(dots[0].color, MakeColor(1, 2, 3));
-}
-
-TEST(PlaceCellMap, FiringPositionsOfATrainAScriptLeftOutOfOrderAreThoseOfTheTrainInOrder)
-{
-    PositionMap m;
-    m.params.Int("Display", 1);
-    m.dd.Continuous("pos", 10.0, {100}, {{10, 20, 30, 40}});
-    // 150 appended after 450: the dots of 50, 100, 150, 450.
-    CPar* spikes = m.dd.Timestamps("n", {50, 100, 450, 150});
-    auto result = PlaceResult({{1.0}}, 1.0);
-    result->m_pVar = spikes;
-    const CRect square = m.Draw(result.get());
-    const auto dots = m.dc.OpsOf(DrawOpKind::FillRect);
-    ASSERT_EQ(dots.size(), 2u);
-    const CPoint first = m.Map(square, 10.0);
-    const CPoint middle = m.Map(square, 15.0);
-    EXPECT_EQ(dots[0].rect, (CRect{first.x, first.y, first.x + 1, first.y + 1}));
-    EXPECT_EQ(dots[1].rect, (CRect{middle.x, middle.y, middle.x + 1, middle.y + 1}));
+    // Before the first sample, on it, between two samples, after the last;
+    // the same spikes as a script may leave them, 150 appended after 450.
+    const std::vector<int32_t> trains[] = {{50, 100, 150, 450}, {50, 100, 450, 150}};
+    for (const std::vector<int32_t>& train : trains) {
+        PositionMap m;
+        m.params.Int("Display", 1);
+        m.graph.m_Line.color = MakeColor(1, 2, 3);
+        m.dd.Continuous("pos", 10.0, {100}, {{10, 20, 30, 40}});
+        CPar* spikes = m.dd.Timestamps("n", train);
+        auto result = PlaceResult({{1.0}}, 1.0);
+        result->m_pVar = spikes;
+        const CRect square = m.Draw(result.get());
+        const auto dots = m.dc.OpsOf(DrawOpKind::FillRect);
+        ASSERT_EQ(dots.size(), 2u) << train[2];
+        const CPoint first = m.Map(square, 10.0);
+        const CPoint middle = m.Map(square, 15.0);
+        EXPECT_EQ(dots[0].rect, (CRect{first.x, first.y, first.x + 1, first.y + 1})) << train[2];
+        EXPECT_EQ(dots[1].rect, (CRect{middle.x, middle.y, middle.x + 1, middle.y + 1})) << train[2];
+        EXPECT_EQ(dots[0].color, MakeColor(1, 2, 3));
+    }
 }
 
 TEST(PlaceCellMap, FailedPositionPreparationDrawsTheFrameOnly)
