@@ -28,6 +28,17 @@ protected:
     {
         ASSERT_EQ(SetParameterString(m_Params, ParameterName::FromText(name), text), 1) << name;
     }
+    // Three trains of ticks from 3 up to end, drawn from one seeded stream:
+    // train k keeps about one tick in k + 2.
+    static std::vector<std::vector<int32_t>> SeededTrains(uint32_t seed, int32_t end)
+    {
+        std::vector<std::vector<int32_t>> trains(3);
+        for (size_t k = 0; k < trains.size(); ++k)
+            for (int32_t t = 3; t < end; t += 5 + static_cast<int32_t>((seed = seed * 1103515245u + 12345u) >> 27))
+                if ((seed >> 13) % (k + 2) == 0)
+                    trains[k].push_back(t);
+        return trains;
+    }
     // Reverse Correlation over the small stimulus file: 4 x 3 pixels of 2
     // characters, from -0.5 to 0 s in 0.1 s bins, the slice at -0.2 s.
     void SmallStimulus()

@@ -82,12 +82,7 @@ protected:
         DeleteParameters(m_Results);
         m_Doc = MakeDoc(1000.0, 20.0);
         Frequency(1000.0, 20000);
-        std::vector<std::vector<int32_t>> trains(3);
-        uint32_t seed = 7;
-        for (size_t k = 0; k < trains.size(); ++k)
-            for (int32_t t = 3; t < 20000; t += 5 + static_cast<int32_t>((seed = seed * 1103515245u + 12345u) >> 27))
-                if ((seed >> 13) % (k + 2) == 0)
-                    trains[k].push_back(t);
+        std::vector<std::vector<int32_t>> trains = SeededTrains(7, 20000);
         m_Neurons = {DocNeuron("N1", trains[0]), DocNeuron("N2", trains[1]), DocNeuron("N3", trains[2])};
         std::vector<int32_t> events;
         for (int32_t t = 500; t < 19500; t += 731)
